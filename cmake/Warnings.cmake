@@ -1,0 +1,16 @@
+# JUCE's recommended warning set (GCC), applied to our own source files only:
+# JUCE's module sources are compiled inside the same targets and are not ours
+# to keep warning-free.
+set(QUORVEL_WARNING_FLAGS
+    -Wall -Wextra -Wpedantic -Wstrict-aliasing -Wuninitialized
+    -Wunused-parameter -Wsign-compare -Wsign-conversion -Wunreachable-code
+    -Wcast-align -Wno-implicit-fallthrough -Wno-maybe-uninitialized
+    -Wno-ignored-qualifiers -Wswitch-enum
+    -Wredundant-decls -Wno-strict-overflow -Wshadow
+    -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant)
+
+function(quorvel_own_sources)
+    set_source_files_properties(${ARGN}
+        DIRECTORY "${CMAKE_SOURCE_DIR}"
+        PROPERTIES COMPILE_OPTIONS "${QUORVEL_WARNING_FLAGS}")
+endfunction()

@@ -1,0 +1,67 @@
+# The plug-in target: one shared-code library (processor, editor and JUCE
+# modules, compiled once) and one thin wrapper target per host format.
+
+set(QUORVEL_FORMATS VST3 LV2 Standalone CACHE STRING "Plug-in formats to build")
+
+juce_add_plugin(Quorvel
+    PRODUCT_NAME "${QUORVEL_PRODUCT_NAME}"
+    PLUGIN_NAME "${QUORVEL_PRODUCT_NAME}"
+    DESCRIPTION "${QUORVEL_DESCRIPTION}"
+    COMPANY_NAME "${QUORVEL_COMPANY_NAME}"
+    COMPANY_WEBSITE "${QUORVEL_COMPANY_WEBSITE}"
+    COMPANY_EMAIL "${QUORVEL_COMPANY_EMAIL}"
+    VERSION "${QUORVEL_VERSION}"
+    BUNDLE_ID "${QUORVEL_BUNDLE_ID}"
+    PLUGIN_MANUFACTURER_CODE "${QUORVEL_MANUFACTURER_CODE}"
+    PLUGIN_CODE "${QUORVEL_PLUGIN_CODE}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES ${QUORVEL_VST3_CATEGORIES}
+    LV2URI "${QUORVEL_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${QUORVEL_FORMATS})
+
+target_compile_definitions(Quorvel
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries(Quorvel
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        PkgConfig::QUORVEL_CODECS
+        juce::juce_recommended_config_flags)
+
+# Binary data and the shared code end up inside shared objects.
+set_target_properties(Quorvel PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+foreach(format IN LISTS QUORVEL_FORMATS)
+    set(wrapper Quorvel_${format})
+    if(NOT format STREQUAL "Standalone")
+        # A missing symbol must fail our link, not a host's dlopen.
+        target_link_options(${wrapper} PRIVATE -Wl,--no-undefined)
+    endif()
+endforeach()
+
+# Debian's JUCE ignores the LV2URI option; without this the URI would be the
+# bare product name, which LV2 hosts reject.
+target_compile_definitions(Quorvel PUBLIC JucePlugin_LV2URI="${QUORVEL_LV2_URI}")
+
+# Tools, tests and benchmarks link the very code the plug-in ships, compiled
+# with the same definitions and include paths.
+function(quorvel_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Quorvel)
+    target_include_directories(${target} PRIVATE
+        "$<TARGET_PROPERTY:Quorvel,INCLUDE_DIRECTORIES>")
+    target_compile_definitions(${target} PRIVATE
+        "$<TARGET_PROPERTY:Quorvel,COMPILE_DEFINITIONS>")
+endfunction()

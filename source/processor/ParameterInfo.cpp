@@ -1,0 +1,59 @@
+#include "ParameterInfo.h"
+
+juce::String floatValueToText(float value, int)
+{
+    return juce::String(value, 2);
+}
+
+float textToFloatValue(const juce::String& text)
+{
+    return text.getFloatValue();
+}
+
+juce::String boolValueToText(bool value, int)
+{
+    return value ? "On" : "Off";
+}
+
+bool textToBoolValue(const juce::String& text)
+{
+    return text.equalsIgnoreCase("On");
+}
+
+namespace
+{
+std::unique_ptr<juce::AudioParameterFloat> makeParameter(const FloatParameterInfo& info)
+{
+    const auto attributes =
+        juce::AudioParameterFloatAttributes()
+            .withLabel(info.label)
+            .withCategory(juce::AudioProcessorParameter::genericParameter)
+            .withStringFromValueFunction(floatValueToText)
+            .withValueFromStringFunction(textToFloatValue);
+
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{info.id},
+        info.name,
+        juce::NormalisableRange<float>(info.start, info.end, info.interval, info.skew, false),
+        info.defaultValue,
+        attributes);
+}
+
+std::unique_ptr<juce::AudioParameterBool> makeParameter(const BoolParameterInfo& info)
+{
+    const auto attributes = juce::AudioParameterBoolAttributes()
+                                .withLabel("")
+                                .withStringFromValueFunction(boolValueToText)
+                                .withValueFromStringFunction(textToBoolValue);
+
+    return std::make_unique<juce::AudioParameterBool>(
+        juce::ParameterID{info.id}, info.name, info.defaultValue, attributes);
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    // The order here is the order in which hosts list the parameters.
+    return {makeParameter(qualityInfo), makeParameter(inputInfo),     makeParameter(outputInfo),
+            makeParameter(clipInfo),    makeParameter(clipCurveInfo), makeParameter(clipBypassInfo)};
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Every parameter is described exactly once here; the layout builder, the
+// processor and the editor all take identifiers and ranges from these records.
+struct FloatParameterInfo
+{
+    const char* id;
+    const char* name;
+    float start;
+    float end;
+    float defaultValue;
+    float interval;
+    float skew;
+    const char* label;
+};
+
+struct BoolParameterInfo
+{
+    const char* id;
+    const char* name;
+    bool defaultValue;
+};
+
+inline constexpr BoolParameterInfo qualityInfo{"quality", "Quality", false};
+inline constexpr FloatParameterInfo inputInfo{"input", "Input Gain", -20.0f, 20.0f, 0.0f,
+                                              0.01f,   1.0f,         "dB"};
+inline constexpr FloatParameterInfo outputInfo{"output", "Output Gain", -20.0f, 20.0f, 0.0f,
+                                               0.01f,    1.0f,          "dB"};
+inline constexpr FloatParameterInfo clipInfo{"clip", "Clip", 0.0f, 15.0f, 0.0f, 0.01f, 1.0f, "dB"};
+inline constexpr FloatParameterInfo clipCurveInfo{"clipCurve", "Clip Curve", 0.0f, 100.0f, 80.0f,
+                                                  1.0f,        1.0f,         ""};
+inline constexpr BoolParameterInfo clipBypassInfo{"clipBypass", "Clip Bypass", false};
+
+// Host-facing text forms, shared by all parameters of a kind.
+juce::String floatValueToText(float value, int maximumLength);
+float textToFloatValue(const juce::String& text);
+juce::String boolValueToText(bool value, int maximumLength);
+bool textToBoolValue(const juce::String& text);
+
+// Normalises a plain value over a record's range (linear, since every skew is 1).
+constexpr float normalise(const FloatParameterInfo& info, float value)
+{
+    return (value - info.start) / (info.end - info.start);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -1,0 +1,338 @@
+#include "Render.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+struct RenderError
+{
+    juce::String message;
+    RenderExitCode code;
+};
+
+[[noreturn]] void fail(const juce::String& message, RenderExitCode code = renderFailed)
+{
+    throw RenderError{message, code};
+}
+
+constexpr double demoSampleRate = 48000.0;
+constexpr int demoChannels = 2;
+constexpr int demoFrames = 3 * 48000;
+
+// Two sines swelling from -12 dBFS to +3.5 dBFS, so the clipper has work to do.
+void writeDemoSignal(juce::AudioBuffer<float>& buffer, juce::int64 firstFrame, int n)
+{
+    const double frequencies[demoChannels] = {220.0, 330.0};
+    for (int channel = 0; channel < demoChannels; ++channel)
+        for (int i = 0; i < n; ++i)
+        {
+            const auto frame = static_cast<double>(firstFrame + i);
+            const double amplitude = 0.25 + 1.25 * frame / demoFrames;
+            const double phase = juce::MathConstants<double>::twoPi * frequencies[channel] *
+                                 frame / demoSampleRate;
+            buffer.setSample(channel, i, static_cast<float>(amplitude * std::sin(phase)));
+        }
+}
+
+struct ChannelStats
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+    juce::int64 overFullScale = 0;
+
+    void add(const float* samples, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float magnitude = std::abs(samples[i]);
+            peak = std::max(peak, magnitude);
+            sumOfSquares += static_cast<double>(samples[i]) * samples[i];
+            overFullScale += magnitude > 1.0f ? 1 : 0;
+        }
+    }
+};
+
+juce::String decibels(double gain)
+{
+    if (gain <= 0.0)
+        return "   -inf dBFS";
+    const auto db = juce::Decibels::gainToDecibels(gain, -999.0);
+    return ((db >= 0.0 ? "+" : "") + juce::String(db, 2)).paddedLeft(' ', 7) + " dBFS";
+}
+
+bool isAnyOf(const juce::String& text, std::initializer_list<const char*> words)
+{
+    for (const auto* word : words)
+        if (text.equalsIgnoreCase(word))
+            return true;
+    return false;
+}
+
+void applyParameter(QuorvelAudioProcessor& processor, const juce::String& id,
+                    const juce::String& text)
+{
+    auto* parameter = processor.valueTreeState.getParameter(id);
+    if (parameter == nullptr)
+        fail("unknown parameter '" + id +
+                 "' (known: quality, input, output, clip, clipCurve, clipBypass)",
+             renderUsageError);
+
+    if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr)
+    {
+        const bool on = isAnyOf(text, {"on", "true", "1"});
+        if (!on && !isAnyOf(text, {"off", "false", "0"}))
+            fail("value for " + id + " must be on or off, got '" + text + "'", renderUsageError);
+        parameter->setValueNotifyingHost(on ? 1.0f : 0.0f);
+        return;
+    }
+
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod(utf8.c_str(), &end);
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || !std::isfinite(value))
+        fail("value for " + id + " must be a number, got '" + text + "'", renderUsageError);
+
+    const auto& range = parameter->getNormalisableRange();
+    if (value < range.start || value > range.end)
+        fail("value for " + id + " must be from " + juce::String(range.start) + " to " +
+                 juce::String(range.end) + " " + parameter->getLabel() + ", got " + text,
+             renderUsageError);
+
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(value)));
+}
+
+void loadState(QuorvelAudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    if (!file.existsAsFile() || !file.loadFileAsData(blob))
+        fail("cannot read state file '" + file.getFullPathName() + "'");
+
+    const auto size = static_cast<int>(blob.getSize());
+    if (juce::AudioProcessor::getXmlFromBinary(blob.getData(), size) == nullptr)
+        fail("'" + file.getFullPathName() + "' is not a saved plug-in state");
+
+    processor.setStateInformation(blob.getData(), size);
+}
+
+void replaceAtomically(const juce::File& target, const juce::MemoryBlock& data)
+{
+    juce::TemporaryFile temporary(target);
+    if (!temporary.getFile().replaceWithData(data.getData(), data.getSize()) ||
+        !temporary.overwriteTargetFileWithTemporary())
+        fail("cannot write '" + target.getFullPathName() + "'");
+}
+
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    const auto pathA = std::filesystem::path(a.getFullPathName().toStdString());
+    const auto pathB = std::filesystem::path(b.getFullPathName().toStdString());
+    return std::filesystem::equivalent(pathA, pathB, error) ||
+           std::filesystem::weakly_canonical(pathA, error) ==
+               std::filesystem::weakly_canonical(pathB, error);
+}
+
+std::unique_ptr<juce::AudioFormat> formatForOutput(const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension == ".wav")
+        return std::make_unique<juce::WavAudioFormat>();
+    if (extension == ".aif" || extension == ".aiff")
+        return std::make_unique<juce::AiffAudioFormat>();
+    if (extension == ".flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+    fail("cannot write '" + file.getFileName() + "': use a .wav, .aif, .aiff or .flac name",
+         renderUsageError);
+}
+
+class ProgressBar
+{
+public:
+    ProgressBar(bool enabled, juce::int64 total) : show(enabled && total > 0), frames(total) {}
+
+    void update(juce::int64 done)
+    {
+        const auto percent = static_cast<int>(100 * done / std::max<juce::int64>(1, frames));
+        if (!show || percent == shown)
+            return;
+        shown = percent;
+        const int filled = percent * width / 100;
+        std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
+                  << std::string(static_cast<size_t>(width - filled), ' ') << "] " << percent
+                  << "%" << std::flush;
+    }
+
+    void finish()
+    {
+        if (show)
+            std::cerr << "\r" << std::string(width + 8, ' ') << "\r" << std::flush;
+    }
+
+private:
+    static constexpr int width = 40;
+    bool show;
+    juce::int64 frames;
+    int shown = -1;
+};
+
+int render(const RenderOptions& options, std::ostream& out)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const bool demo = options.input == juce::File();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (!demo)
+    {
+        if (!options.input.existsAsFile())
+            fail("no such input file '" + options.input.getFullPathName() + "'");
+        reader.reset(formats.createReaderFor(options.input));
+        if (reader == nullptr)
+            fail("cannot read '" + options.input.getFullPathName() +
+                 "': not a readable WAV, AIFF or FLAC file");
+        if (reader->numChannels != 1 && reader->numChannels != 2)
+            fail("'" + options.input.getFileName() + "' has " +
+                 juce::String(reader->numChannels) + " channels; only mono and stereo are supported");
+        if (reader->sampleRate <= 0.0)
+            fail("'" + options.input.getFileName() + "' has no valid sample rate");
+    }
+
+    const auto output = options.output != juce::File()
+                            ? options.output
+                            : (demo ? juce::File::getCurrentWorkingDirectory().getChildFile(
+                                          "quorvel-demo.wav")
+                                    : options.input.getSiblingFile(
+                                          options.input.getFileNameWithoutExtension() +
+                                          "-quorvel.wav"));
+    if (!demo && sameFile(options.input, output))
+        fail("the output '" + output.getFullPathName() + "' is the input; choose another name",
+             renderUsageError);
+
+    auto format = formatForOutput(output);
+    const int bits = options.bitDepth != 0 ? options.bitDepth
+                                           : (dynamic_cast<juce::WavAudioFormat*>(format.get())
+                                                  ? 32
+                                                  : 24);
+    if (!format->getPossibleBitDepths().contains(bits))
+        fail(format->getFormatName() + " cannot be written at " + juce::String(bits) + " bits",
+             renderUsageError);
+
+    const int channels = demo ? demoChannels : static_cast<int>(reader->numChannels);
+    const double sampleRate = demo ? demoSampleRate : reader->sampleRate;
+    const juce::int64 totalFrames = demo ? demoFrames : reader->lengthInSamples;
+
+    QuorvelAudioProcessor processor;
+    if (options.loadState != juce::File())
+        loadState(processor, options.loadState);
+    for (const auto& id : options.parameters.getAllKeys())
+        applyParameter(processor, id, options.parameters[id]);
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    if (!processor.setBusesLayout(layout))
+        fail("the plug-in refused a " + juce::String(channels) + "-channel layout");
+
+    processor.setRateAndBufferSizeDetails(sampleRate, options.blockSize);
+    processor.prepareToPlay(sampleRate, options.blockSize);
+
+    juce::TemporaryFile temporary(output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr)
+            fail("cannot create '" + output.getFullPathName() + "'");
+        writer.reset(format->createWriterFor(stream.get(), sampleRate,
+                                             static_cast<unsigned int>(channels), bits, {}, 0));
+        if (writer == nullptr)
+            fail("cannot write " + format->getFormatName() + " at this rate or bit depth");
+        stream.release(); // the writer owns it now
+    }
+
+    std::vector<ChannelStats> inputStats(static_cast<size_t>(channels));
+    std::vector<ChannelStats> outputStats(static_cast<size_t>(channels));
+    float highestActivity = 0.0f;
+
+    juce::AudioBuffer<float> buffer(channels, options.blockSize);
+    juce::MidiBuffer midi;
+    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0, totalFrames);
+
+    for (juce::int64 done = 0; done < totalFrames;)
+    {
+        const int n = static_cast<int>(std::min<juce::int64>(options.blockSize, totalFrames - done));
+        buffer.setSize(channels, n, false, false, true);
+        if (demo)
+            writeDemoSignal(buffer, done, n);
+        else if (!reader->read(&buffer, 0, n, done, true, true))
+            fail("reading '" + options.input.getFileName() + "' failed");
+
+        for (int channel = 0; channel < channels; ++channel)
+            inputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel), n);
+
+        processor.processBlock(buffer, midi);
+        highestActivity = std::max(highestActivity, processor.getClipActivity());
+
+        for (int channel = 0; channel < channels; ++channel)
+            outputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel), n);
+
+        if (!writer->writeFromAudioSampleBuffer(buffer, 0, n))
+            fail("writing '" + output.getFullPathName() + "' failed");
+        done += n;
+        progress.update(done);
+    }
+    progress.finish();
+    processor.releaseResources();
+
+    writer.reset(); // flushes and closes the temporary file
+    if (!temporary.overwriteTargetFileWithTemporary())
+        fail("cannot move the result into '" + output.getFullPathName() + "'");
+
+    if (options.saveState != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        replaceAtomically(options.saveState, state);
+    }
+
+    out << "source: " << (demo ? juce::String("built-in demo signal") : options.input.getFileName())
+        << ", " << channels << " ch, " << sampleRate << " Hz, " << totalFrames
+        << " frames, block " << options.blockSize << "\n";
+    out << "               peak              RMS\n";
+    const char* names[] = {"L", "R"};
+    for (const auto* stage : {"in ", "out"})
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto& stats = (stage[0] == 'i' ? inputStats : outputStats)[static_cast<size_t>(channel)];
+            const double rms = totalFrames > 0 ? std::sqrt(stats.sumOfSquares / totalFrames) : 0.0;
+            out << stage << " " << (channels == 1 ? "M" : names[channel]) << "   "
+                << decibels(stats.peak) << "   " << decibels(rms) << "\n";
+        }
+
+    juce::int64 overs = 0;
+    for (const auto& stats : outputStats)
+        overs += stats.overFullScale;
+    out << "output samples over full scale: " << overs << "\n";
+    out << "highest clip activity: " << juce::String(highestActivity, 4) << "\n";
+    out << "wrote " << output.getFullPathName() << "\n";
+    return renderSucceeded;
+}
+} // namespace
+
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err)
+{
+    try
+    {
+        return render(options, out);
+    }
+    catch (const RenderError& error)
+    {
+        err << "quorvel-render: error: " << error.message << "\n";
+        return error.code;
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <iosfwd>
+
+// Exit codes of the render tool.
+enum RenderExitCode
+{
+    renderSucceeded = 0,
+    renderFailed = 1,
+    renderUsageError = 2
+};
+
+// Runs one render as the options say, reporting to out and err.
+// Never writes a partial output: the result appears under its name only
+// once it is complete.
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);

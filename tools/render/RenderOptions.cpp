@@ -1,0 +1,130 @@
+#include "RenderOptions.h"
+
+juce::String renderUsage()
+{
+    return "usage: quorvel-render [options] [INPUT]\n"
+           "\n"
+           "Renders INPUT (WAV, AIFF or FLAC; mono or stereo) through the plug-in.\n"
+           "Without INPUT, renders a built-in demo signal.\n"
+           "\n"
+           "options:\n"
+           "  -o, --output FILE     where to write (.wav, .aif/.aiff or .flac);\n"
+           "                        default INPUT-quorvel.wav, or quorvel-demo.wav\n"
+           "  --set ID=VALUE        set a parameter in its own units, for example\n"
+           "                        --set clip=7.5 --set quality=on (repeatable)\n"
+           "                        ids: quality, input, output, clip, clipCurve, clipBypass\n"
+           "  --block N             host block size in samples (1..65536, default 512)\n"
+           "  --bits N              output bit depth: 16, 24 or 32 (32 is float in WAV)\n"
+           "  --load-state FILE     restore a saved plug-in state before rendering\n"
+           "  --save-state FILE     save the plug-in state after rendering\n"
+           "  -q, --quiet           no progress bar\n"
+           "  -h, --help            this text\n";
+}
+
+namespace
+{
+bool parseWholeNumber(const juce::String& text, int low, int high, int& result)
+{
+    if (text.isEmpty() || !text.containsOnly("0123456789"))
+        return false;
+    const auto value = text.getLargeIntValue();
+    if (value < low || value > high)
+        return false;
+    result = static_cast<int>(value);
+    return true;
+}
+
+juce::File fileArgument(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+} // namespace
+
+std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& arguments,
+                                                juce::String& error)
+{
+    RenderOptions options;
+    bool haveInput = false;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto takesValue = argument == "-o" || argument == "--output" ||
+                                argument == "--set" || argument == "--block" ||
+                                argument == "--bits" || argument == "--load-state" ||
+                                argument == "--save-state";
+
+        if (takesValue && i + 1 >= arguments.size())
+        {
+            error = "option " + argument + " needs a value";
+            return std::nullopt;
+        }
+
+        if (argument == "-h" || argument == "--help")
+        {
+            options.help = true;
+        }
+        else if (argument == "-q" || argument == "--quiet")
+        {
+            options.quiet = true;
+        }
+        else if (argument == "-o" || argument == "--output")
+        {
+            options.output = fileArgument(arguments[++i]);
+        }
+        else if (argument == "--set")
+        {
+            const auto assignment = arguments[++i];
+            const auto id = assignment.upToFirstOccurrenceOf("=", false, false).trim();
+            if (!assignment.contains("=") || id.isEmpty())
+            {
+                error = "--set expects ID=VALUE, got '" + assignment + "'";
+                return std::nullopt;
+            }
+            options.parameters.set(id, assignment.fromFirstOccurrenceOf("=", false, false).trim());
+        }
+        else if (argument == "--block")
+        {
+            if (!parseWholeNumber(arguments[++i], 1, 65536, options.blockSize))
+            {
+                error = "--block expects a whole number from 1 to 65536, got '" + arguments[i] + "'";
+                return std::nullopt;
+            }
+        }
+        else if (argument == "--bits")
+        {
+            int bits = 0;
+            if (!parseWholeNumber(arguments[++i], 16, 32, bits) || (bits != 16 && bits != 24 && bits != 32))
+            {
+                error = "--bits expects 16, 24 or 32, got '" + arguments[i] + "'";
+                return std::nullopt;
+            }
+            options.bitDepth = bits;
+        }
+        else if (argument == "--load-state")
+        {
+            options.loadState = fileArgument(arguments[++i]);
+        }
+        else if (argument == "--save-state")
+        {
+            options.saveState = fileArgument(arguments[++i]);
+        }
+        else if (argument.startsWith("-") && argument != "-")
+        {
+            error = "unknown option '" + argument + "'";
+            return std::nullopt;
+        }
+        else if (!haveInput)
+        {
+            options.input = fileArgument(argument);
+            haveInput = true;
+        }
+        else
+        {
+            error = "only one input file is accepted, got a second: '" + argument + "'";
+            return std::nullopt;
+        }
+    }
+
+    return options;
+}

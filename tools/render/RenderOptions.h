@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <optional>
+
+// What one run of the render tool was asked to do.
+struct RenderOptions
+{
+    juce::File input;  // none: render the built-in demo signal
+    juce::File output; // none: derived from the input's name
+    juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
+    int blockSize = 512;
+    int bitDepth = 0; // 0: 32-bit float for WAV, 24-bit otherwise
+    juce::File loadState;
+    juce::File saveState;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses the command line (without the program name). On a mistake returns
+// nothing and puts a one-line reason into error.
+std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& arguments,
+                                                juce::String& error);
+
+juce::String renderUsage();
