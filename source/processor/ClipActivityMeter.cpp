@@ -4,17 +4,6 @@ namespace Dsp
 {
 namespace
 {
-double sumOfSquares(const float* values, int n) noexcept
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = values[i];
-        sum += x * x;
-    }
-    return sum;
-}
-
 bool anyNonZero(const float* values, int n) noexcept
 {
     bool found = false;
@@ -24,11 +13,40 @@ bool anyNonZero(const float* values, int n) noexcept
 }
 } // namespace
 
+void OvershootWindow::prepare(int maximumFrames)
+{
+    overshootBuffer.setSize(1, std::max(1, maximumFrames));
+    overshootBuffer.clear();
+    rowNonZero = 0;
+    windowNonZero = 0;
+    length = 1;
+    sum = 0.0;
+    compensation = 0.0;
+    rms = 0.0f;
+}
+
+void OvershootWindow::beginBlock(int n) noexcept
+{
+    jassert(n > 0 && n <= overshootBuffer.getNumSamples());
+    length = n;
+    sum = 0.0;
+    compensation = 0.0;
+    windowNonZero = 0;
+    if (rowNonZero > 0)
+    {
+        const auto* row = overshootBuffer.getReadPointer(0);
+        for (int i = 0; i < n; ++i)
+        {
+            sum += static_cast<double>(row[i]) * row[i];
+            windowNonZero += row[i] != 0.0f ? 1 : 0;
+        }
+    }
+    rms = static_cast<float>(std::sqrt(sum / length));
+}
+
 void ClipActivityMeter::prepare(double hostSampleRate, int maximumFrames)
 {
-    overshootBuffer.setSize(1, maximumFrames);
-    overshootBuffer.clear();
-    nonZeroEntries = 0;
+    window.prepare(maximumFrames);
     activity.reset(hostSampleRate, fallSeconds);
     published.store(activity.getCurrentValue(), std::memory_order_relaxed);
 }
@@ -41,45 +59,25 @@ void ClipActivityMeter::step(float rms) noexcept
         activity.setCurrentAndTargetValue(rms);
 }
 
-void ClipActivityMeter::fadeToSilence(int n) noexcept
-{
-    // Every frame sees an RMS of exactly 0: the first frame sets the target,
-    // the rest only advance the fall.
-    step(0.0f);
-    activity.skip(n - 1);
-}
-
 void ClipActivityMeter::process(const float* overshoots, int n) noexcept
 {
-    jassert(n <= overshootBuffer.getNumSamples());
     if (n <= 0)
         return;
 
-    auto* row = overshootBuffer.getWritePointer(0);
-    double sum = nonZeroEntries == 0 ? 0.0 : sumOfSquares(row, n);
-
-    if (sum == 0.0 && !anyNonZero(overshoots, n))
+    window.beginBlock(n);
+    if (window.isSilent() && !anyNonZero(overshoots, n))
     {
-        fadeToSilence(n);
+        // Every frame sees an RMS of exactly 0: the first frame sets the
+        // target, the rest only advance the fall, one frame at a time so the
+        // value rounds exactly as the frame-by-frame rule does.
+        step(0.0f);
+        for (int i = 1; i < n && activity.isSmoothing(); ++i)
+            activity.getNextValue();
     }
     else
     {
-        auto rms = static_cast<float>(std::sqrt(sum / n));
         for (int i = 0; i < n; ++i)
-        {
-            const float previous = row[i];
-            const float current = overshoots[i];
-            if (current != previous)
-            {
-                nonZeroEntries += (current != 0.0f ? 1 : 0) - (previous != 0.0f ? 1 : 0);
-                row[i] = current;
-                sum += static_cast<double>(current) * current -
-                       static_cast<double>(previous) * previous;
-                sum = std::max(sum, 0.0);
-                rms = static_cast<float>(std::sqrt(sum / n));
-            }
-            step(rms);
-        }
+            step(window.replace(i, overshoots[i]));
     }
 
     published.store(activity.getCurrentValue(), std::memory_order_relaxed);

@@ -5,20 +5,75 @@
 
 namespace Dsp
 {
-// Clip activity: after every frame of the clip stage, the RMS of the first n
-// entries of the overshoot row (this block's overshoots up to the frame, the
-// previous block's after it), followed with an instant rise and a linear fall.
-//
-// The RMS is kept as a running sum of squares instead of being recomputed over
-// the window after every frame; the sum is rebuilt from the row at the start
-// of each block, so rounding cannot accumulate from one block to the next.
+// The RMS over the first n entries of a row of overshoots while a block's
+// values replace the previous block's one by one. Kept as a running sum of
+// squares rather than recomputed after every frame. The sum is compensated
+// (Neumaier) so that large overshoots leaving the window do not leave
+// rounding residue behind, it is rebuilt from the row at the start of each
+// block, it is exactly 0 whenever every entry in the window is, and it is
+// never allowed below zero.
+class OvershootWindow
+{
+public:
+    // Sizes the row for the largest working block, all zeros.
+    void prepare(int maximumFrames);
+
+    // Starts a block of n frames (n no more than prepared).
+    void beginBlock(int n) noexcept;
+
+    // Puts frame i's overshoot into the row; returns the RMS over the window.
+    float replace(int i, float overshoot) noexcept
+    {
+        auto* row = overshootBuffer.getWritePointer(0);
+        const float previous = row[i];
+        if (overshoot != previous)
+        {
+            const int change = (overshoot != 0.0f ? 1 : 0) - (previous != 0.0f ? 1 : 0);
+            rowNonZero += change;
+            windowNonZero += change;
+            row[i] = overshoot;
+            add(static_cast<double>(overshoot) * overshoot);
+            add(-static_cast<double>(previous) * previous);
+            rms = windowNonZero == 0
+                      ? 0.0f
+                      : static_cast<float>(std::sqrt(std::max(sum + compensation, 0.0) / length));
+        }
+        return rms;
+    }
+
+    // True when every entry of the window is zero.
+    bool isSilent() const noexcept { return windowNonZero == 0; }
+
+    const juce::AudioBuffer<float>& getOvershootBuffer() const noexcept { return overshootBuffer; }
+
+private:
+    void add(double term) noexcept
+    {
+        const double total = sum + term;
+        compensation += std::abs(sum) >= std::abs(term) ? (sum - total) + term
+                                                        : (term - total) + sum;
+        sum = total;
+    }
+
+    juce::AudioBuffer<float> overshootBuffer;
+    int rowNonZero = 0;    // over the whole row: lets a silent row skip the rebuild
+    int windowNonZero = 0; // over the first `length` entries
+    int length = 1;
+    double sum = 0.0;
+    double compensation = 0.0;
+    float rms = 0.0f;
+};
+
+// Clip activity: after every frame of the clip stage, the window's RMS,
+// followed with an instant rise and a linear fall. The audio thread writes
+// it; any thread may read the published copy.
 class ClipActivityMeter
 {
 public:
     static constexpr double fallSeconds = 0.05;
 
-    // Sizes the row for the largest working block (all zeros) and sets the
-    // fall length from the host rate; ends any fall in progress.
+    // Sizes the window for the largest working block and sets the fall length
+    // from the host rate; ends any fall in progress.
     void prepare(double hostSampleRate, int maximumFrames);
 
     // Audio thread: takes over one block of overshoots, one per frame.
@@ -27,15 +82,10 @@ public:
     // Any thread.
     float getCurrentValue() const noexcept { return published.load(std::memory_order_relaxed); }
 
-    // The overshoot row as the clip stage last left it.
-    const juce::AudioBuffer<float>& getOvershootBuffer() const noexcept { return overshootBuffer; }
-
 private:
     void step(float rms) noexcept;
-    void fadeToSilence(int n) noexcept;
 
-    juce::AudioBuffer<float> overshootBuffer;
-    int nonZeroEntries = 0;
+    OvershootWindow window;
     juce::SmoothedValue<float> activity{0.0f};
     std::atomic<float> published{0.0f};
 };

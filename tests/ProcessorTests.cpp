@@ -1,0 +1,305 @@
+#include "TestHelpers.h"
+
+using namespace testing_support;
+
+TEST(Processor, AnswersTheHostsQuestions)
+{
+    QuorvelAudioProcessor processor;
+    EXPECT_EQ(processor.getName(), "BRASK Quorvel");
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE(processor.acceptsMidi());
+    EXPECT_FALSE(processor.producesMidi());
+    EXPECT_FALSE(processor.isMidiEffect());
+    EXPECT_TRUE(processor.hasEditor());
+    EXPECT_EQ(processor.getBusCount(true), 1);
+    EXPECT_EQ(processor.getBusCount(false), 1);
+    EXPECT_EQ(processor.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(processor.getMainBusNumInputChannels(), 2);
+
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram(3);
+    processor.changeProgramName(0, "Renamed");
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.getProgramName(5), "");
+}
+
+TEST(Processor, ReportsNoLatencyWithQualityOffOrOn)
+{
+    for (const float quality : {0.0f, 1.0f})
+    {
+        QuorvelAudioProcessor processor;
+        setParameter(processor, "quality", quality);
+        prepare(processor, 2, 48000.0, 512);
+        EXPECT_EQ(processor.getLatencySamples(), 0) << quality;
+    }
+}
+
+TEST(Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        const char* what;
+        Set input;
+        Set output;
+        bool accepted;
+    } cases[] = {
+        {"mono to mono", Set::mono(), Set::mono(), true},
+        {"stereo to stereo", Set::stereo(), Set::stereo(), true},
+        {"stereo to mono", Set::stereo(), Set::mono(), false},
+        {"mono to stereo", Set::mono(), Set::stereo(), false},
+        {"5.1 to 5.1", Set::create5point1(), Set::create5point1(), false},
+        {"disabled output", Set::stereo(), Set::disabled(), false},
+        {"disabled to disabled", Set::disabled(), Set::disabled(), false},
+    };
+
+    QuorvelAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.input);
+        layout.outputBuses.add(c.output);
+        EXPECT_EQ(processor.checkBusesLayoutSupported(layout), c.accepted) << c.what;
+    }
+}
+
+TEST(Processor, ParameterRampsTakeAFifthOfASecondAtEveryRate)
+{
+    // A gain change after prepareToPlay ramps linearly over floor(0.2 * rate)
+    // samples; watched on a quiet DC signal that the clip stage leaves alone.
+    for (const double rate : {22050.0, 44100.0, 48000.0})
+    {
+        SCOPED_TRACE(rate);
+        const int steps = static_cast<int>(std::floor(0.2 * rate));
+        QuorvelAudioProcessor processor;
+        prepare(processor, 2, rate, 512);
+        setParameter(processor, "input", -20.0f);
+
+        const auto output = processInBlocks(processor, makeSignal(2, steps + 512, constant(0.01f)), 512);
+        EXPECT_NEAR(output.getSample(0, steps / 2 - 1), 0.01f * 0.55f, 1e-6f);
+        EXPECT_GT(output.getSample(0, steps - 2), 0.001f + 1e-7f);
+        EXPECT_NEAR(output.getSample(0, steps - 1), 0.001f, 1e-8f);
+        EXPECT_NEAR(output.getSample(1, steps + 100), 0.001f, 1e-8f);
+    }
+}
+
+TEST(Processor, SettingsMadeBeforePrepareApplyAtOnceLaterOnesRamp)
+{
+    QuorvelAudioProcessor processor;
+    setParameter(processor, "clip", 6.0f);
+    prepare(processor, 2, 48000.0, 256);
+    const auto first = processInBlocks(processor, makeSignal(2, 256, constant(0.1f)), 256);
+    EXPECT_NEAR(first.getSample(0, 0), 0.1f * decibelsToGain(6.0f), 1e-6f);
+
+    setParameter(processor, "clip", 12.0f);
+    const auto next = processInBlocks(processor, makeSignal(2, 256, constant(0.1f)), 256);
+    EXPECT_LT(next.getSample(0, 0), 0.1f * decibelsToGain(6.2f));
+    EXPECT_GT(next.getSample(0, 255), next.getSample(0, 0));
+}
+
+TEST(Processor, CeilingHoldsInHqAndOutputGainComesAfterIt)
+{
+    // A soft knee with full drive on a full-scale sine pushed 20 dB: the
+    // down-sampling filter rings past full scale, which the ceiling catches.
+    for (const float outputDb : {0.0f, 6.0f})
+    {
+        SCOPED_TRACE(outputDb);
+        QuorvelAudioProcessor processor;
+        setParameter(processor, "quality", 1.0f);
+        setParameter(processor, "clip", 15.0f);
+        setParameter(processor, "clipCurve", 0.0f);
+        setParameter(processor, "input", 20.0f);
+        setParameter(processor, "output", outputDb);
+        prepare(processor, 2, 44100.0, 512);
+
+        const auto output = processInBlocks(processor, makeSignal(2, 44100, sine(997.0, 44100.0, 1.0f)), 512);
+        const float gain = decibelsToGain(outputDb);
+        EXPECT_LE(peakOf(output), gain);
+        EXPECT_GT(peakOf(output, 2000), 0.999f * gain);
+    }
+}
+
+TEST(Processor, BypassedClipStageLetsEverythingThrough)
+{
+    QuorvelAudioProcessor processor;
+    setParameter(processor, "clipBypass", 1.0f);
+    setParameter(processor, "input", 20.0f);
+    prepare(processor, 2, 48000.0, 512);
+
+    // Fully dry once the mixer's own 50 ms fade has run.
+    const auto output = processInBlocks(processor, makeSignal(2, 4800, constant(0.5f)), 512);
+    EXPECT_GT(output.getSample(0, 0), 1.0f); // no ceiling from the first block
+    EXPECT_NEAR(output.getSample(0, 4799), 5.0f, 1e-5f);
+    EXPECT_NEAR(output.getSample(1, 4799), 5.0f, 1e-5f);
+}
+
+TEST(Processor, ClipBypassSwitchesTheCeilingAtOnceAndFadesTheClipStage)
+{
+    QuorvelAudioProcessor processor;
+    setParameter(processor, "input", 20.0f);
+    prepare(processor, 2, 48000.0, 480);
+    const auto loud = makeSignal(2, 480, constant(0.5f));
+
+    auto settled = processInBlocks(processor, loud, 480);
+    EXPECT_EQ(settled.getSample(0, 479), 1.0f);
+
+    setParameter(processor, "clipBypass", 1.0f);
+    const auto firstBypassed = processInBlocks(processor, loud, 480);
+    EXPECT_GT(firstBypassed.getSample(0, 479), 1.0f);
+    EXPECT_LT(firstBypassed.getSample(0, 479), 2.0f); // still mostly the clipped signal
+
+    const auto faded = processInBlocks(processor, makeSignal(2, 14400, constant(0.5f)), 480);
+    EXPECT_NEAR(faded.getSample(0, 14399), 5.0f, 1e-5f);
+
+    setParameter(processor, "clipBypass", 0.0f);
+    const auto firstActive = processInBlocks(processor, loud, 480);
+    EXPECT_LE(peakOf(firstActive), 1.0f);
+    const auto back = processInBlocks(processor, makeSignal(2, 14400, constant(0.5f)), 480);
+    EXPECT_EQ(back.getSample(1, 14399), 1.0f);
+}
+
+TEST(Processor, MonoIsTheLeftChannelOfStereo)
+{
+    const auto signal = makeSignal(2, 9000, [](int channel, int frame) {
+        const double t = frame / 48000.0;
+        return channel == 0 ? static_cast<float>(1.3 * std::sin(2000.0 * t) + 0.2 * std::sin(17000.0 * t))
+                            : 0.3f;
+    });
+
+    for (const float quality : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(quality);
+        QuorvelAudioProcessor mono;
+        QuorvelAudioProcessor stereo;
+        for (auto* p : {&mono, &stereo})
+        {
+            setParameter(*p, "quality", quality);
+            setParameter(*p, "clip", 4.0f);
+            setParameter(*p, "clipCurve", 40.0f);
+        }
+        prepare(mono, 1, 48000.0, 300);
+        prepare(stereo, 2, 48000.0, 300);
+
+        juce::AudioBuffer<float> left(1, signal.getNumSamples());
+        left.copyFrom(0, 0, signal, 0, 0, signal.getNumSamples());
+        const auto monoOut = processInBlocks(mono, left, 300, [&](int) { setParameter(mono, "clip", 9.0f); });
+        const auto stereoOut = processInBlocks(stereo, signal, 300, [&](int) { setParameter(stereo, "clip", 9.0f); });
+
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            ASSERT_EQ(monoOut.getSample(0, i), stereoOut.getSample(0, i)) << "frame " << i;
+        EXPECT_EQ(mono.getClipActivity(), stereo.getClipActivity());
+    }
+}
+
+namespace
+{
+juce::AudioBuffer<float> noise(int channels, int frames, float amplitude)
+{
+    juce::Random random(42);
+    return makeSignal(channels, frames,
+                      [&](int, int) { return amplitude * (2.0f * random.nextFloat() - 1.0f); });
+}
+} // namespace
+
+TEST(Processor, HostBlocksLargerThanPreparedAreProcessedInPieces)
+{
+    const auto signal = noise(2, 5000, 2.0f);
+    for (const float quality : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(quality);
+        QuorvelAudioProcessor oversized;
+        QuorvelAudioProcessor reference;
+        for (auto* p : {&oversized, &reference})
+        {
+            setParameter(*p, "quality", quality);
+            setParameter(*p, "clip", 10.0f);
+            prepare(*p, 2, 48000.0, 64);
+        }
+
+        const auto big = processInBlocks(oversized, signal, 1000);
+        const auto small = processInBlocks(reference, signal, 64);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            ASSERT_EQ(big.getSample(1, i), small.getSample(1, i)) << i;
+    }
+}
+
+TEST(Processor, NonFiniteInputIsSilenceAndNeverPoisonsTheFilters)
+{
+    const float poisons[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+    for (const float poison : poisons)
+    {
+        SCOPED_TRACE(poison);
+        auto dirty = noise(2, 4096, 0.8f);
+        auto clean = dirty;
+        dirty.setSample(0, 700, poison);
+        dirty.setSample(1, 701, poison);
+        clean.setSample(0, 700, 0.0f);
+        clean.setSample(1, 701, 0.0f);
+
+        QuorvelAudioProcessor a;
+        QuorvelAudioProcessor b;
+        for (auto* p : {&a, &b})
+        {
+            setParameter(*p, "quality", 1.0f);
+            prepare(*p, 2, 48000.0, 256);
+        }
+        const auto fromDirty = processInBlocks(a, dirty, 256);
+        const auto fromClean = processInBlocks(b, clean, 256);
+        ASSERT_TRUE(allFinite(fromDirty));
+        for (int i = 0; i < dirty.getNumSamples(); ++i)
+            ASSERT_EQ(fromDirty.getSample(0, i), fromClean.getSample(0, i)) << i;
+        EXPECT_GT(a.getOutputLevelLeft(), -30.0f);
+    }
+}
+
+TEST(Processor, EmptyBlocksMoveNoRampAndPreparingAgainStartsCleanly)
+{
+    const auto signal = noise(2, 4000, 1.5f);
+    QuorvelAudioProcessor once;
+    QuorvelAudioProcessor many;
+    setParameter(once, "quality", 1.0f);
+    setParameter(many, "quality", 1.0f);
+    prepare(once, 2, 48000.0, 200);
+    for (int i = 0; i < 3; ++i)
+        prepare(many, 2, 48000.0, 200);
+    many.releaseResources();
+    prepare(many, 2, 48000.0, 200);
+
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer midi;
+    const auto a = processInBlocks(once, signal, 200, [&](int) { setParameter(once, "clip", 12.0f); });
+    const auto b = processInBlocks(many, signal, 200, [&](int) {
+        setParameter(many, "clip", 12.0f);
+        many.processBlock(empty, midi);
+    });
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        ASSERT_EQ(a.getSample(0, i), b.getSample(0, i)) << i;
+}
+
+TEST(Processor, UnpreparedOrReleasedProcessorPassesAudioThrough)
+{
+    QuorvelAudioProcessor processor;
+    const auto signal = noise(2, 256, 3.0f);
+    auto untouched = processInBlocks(processor, signal, 256);
+    EXPECT_EQ(untouched.getSample(0, 17), signal.getSample(0, 17));
+
+    prepare(processor, 2, 48000.0, 256);
+    processor.releaseResources();
+    untouched = processInBlocks(processor, signal, 256);
+    EXPECT_EQ(untouched.getSample(1, 99), signal.getSample(1, 99));
+}
+
+TEST(Processor, EditorIsAFixedSizeWindow)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), 218);
+    EXPECT_EQ(editor->getHeight(), 523);
+    EXPECT_FALSE(editor->isResizable());
+}

@@ -1,0 +1,241 @@
+#include "TestHelpers.h"
+#include "processor/ClipCurve.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace testing_support;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode;
+    juce::String output;
+};
+
+class RenderTool : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("quorvel-render-test", "");
+        ASSERT_TRUE(folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    RunResult run(juce::StringArray arguments)
+    {
+        arguments.insert(0, QUORVEL_RENDER_TOOL);
+        juce::ChildProcess process;
+        EXPECT_TRUE(process.start(arguments));
+        auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish(60000);
+        return {static_cast<int>(process.getExitCode()), output};
+    }
+
+    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+
+    void writeAudio(const juce::File& target, const juce::AudioBuffer<float>& audio, double rate,
+                    int bits = 32)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto* format = formats.findFormatForFileExtension(target.getFileExtension());
+        ASSERT_NE(format, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+            target.createOutputStream().release(), rate,
+            static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+    }
+
+    juce::AudioBuffer<float> readAudio(const juce::File& source, double* rate = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(source));
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "cannot read " << source.getFullPathName();
+            return {};
+        }
+        juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels),
+                                       static_cast<int>(reader->lengthInSamples));
+        reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+        if (rate != nullptr)
+            *rate = reader->sampleRate;
+        return audio;
+    }
+
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : folder.findChildFiles(juce::File::findFiles, false))
+            names.add(entry.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F(RenderTool, RendersTheDemoWithoutAnyInput)
+{
+    const auto result = run({"--quiet", "-o", file("demo.wav").getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.contains("built-in demo signal"));
+    EXPECT_TRUE(result.output.contains("highest clip activity"));
+
+    double rate = 0.0;
+    const auto audio = readAudio(file("demo.wav"), &rate);
+    EXPECT_EQ(rate, 48000.0);
+    EXPECT_EQ(audio.getNumChannels(), 2);
+    EXPECT_EQ(audio.getNumSamples(), 3 * 48000);
+    EXPECT_LE(peakOf(audio), 1.0f);
+    EXPECT_GT(peakOf(audio), 0.99f);
+}
+
+TEST_F(RenderTool, ARealFileComesOutAsTheCurvePredicts)
+{
+    // A 1 kHz sine at 0.9 full scale, driven 6 dB into curve 50 (knee 0.5):
+    // every output sample is softClip(0.9 sin * 10^(6/20), 0.5) from the
+    // first, since settings made before playback apply without a ramp.
+    const double rate = 44100.0;
+    const auto input = makeSignal(2, 20000, sine(1000.0, rate, 0.9f));
+    writeAudio(file("in.wav"), input, rate);
+
+    const auto result = run({file("in.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(),
+                             "--set", "clip=6", "--set", "clipCurve=50", "--block", "333", "-q"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    const auto output = readAudio(file("out.wav"));
+    ASSERT_EQ(output.getNumSamples(), input.getNumSamples());
+    const float drive = juce::Decibels::decibelsToGain(6.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR(output.getSample(channel, i), Dsp::softClip(drive * input.getSample(channel, i), 0.5f),
+                        1e-6f)
+                << "channel " << channel << " frame " << i;
+
+    // The summary reports the full-scale-relative figures of both ends.
+    EXPECT_TRUE(result.output.contains("in  L     -0.92 dBFS     -3.93 dBFS")) << result.output;
+    EXPECT_TRUE(result.output.contains("output samples over full scale: 0"));
+}
+
+TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
+{
+    const struct
+    {
+        const char* input;
+        int channels;
+        int bits;
+        const char* output;
+    } cases[] = {
+        {"mono.flac", 1, 24, "mono-out.aiff"},
+        {"stereo.aif", 2, 16, "stereo-out.flac"},
+        {"mono.wav", 1, 16, "mono-out.wav"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        writeAudio(file(c.input), makeSignal(c.channels, 4410, sine(440.0, 44100.0, 0.5f)), 44100.0, c.bits);
+        const auto result = run({file(c.input).getFullPathName(), "-o", file(c.output).getFullPathName(),
+                                 "--set", "quality=on", "-q"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        double rate = 0.0;
+        const auto output = readAudio(file(c.output), &rate);
+        EXPECT_EQ(rate, 44100.0);
+        EXPECT_EQ(output.getNumChannels(), c.channels);
+        EXPECT_EQ(output.getNumSamples(), 4410);
+        EXPECT_GT(peakOf(output, 1000), 0.45f);
+    }
+}
+
+TEST_F(RenderTool, SavedStateReproducesTheSameRender)
+{
+    writeAudio(file("in.wav"), makeSignal(2, 8000, sine(300.0, 48000.0, 1.2f)), 48000.0);
+
+    auto result = run({file("in.wav").getFullPathName(), "-o", file("a.wav").getFullPathName(), "--set",
+                       "clip=9.5", "--set", "clipCurve=20", "--set", "output=-3", "--set", "quality=ON",
+                       "--save-state", file("settings.state").getFullPathName(), "-q"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    result = run({file("in.wav").getFullPathName(), "-o", file("b.wav").getFullPathName(), "--load-state",
+                  file("settings.state").getFullPathName(), "-q"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock a, b;
+    file("a.wav").loadFileAsData(a);
+    file("b.wav").loadFileAsData(b);
+    EXPECT_EQ(a, b);
+    EXPECT_GT(a.getSize(), 8000u * 2u * 4u);
+}
+
+TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
+{
+    writeAudio(file("in.wav"), makeSignal(2, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
+    writeAudio(file("three.wav"), makeSignal(3, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
+    file("notes.wav").replaceWithText("these are not samples");
+    file("existing.wav").replaceWithText("keep me");
+    file("bad.state").replaceWithText("not a state");
+    juce::MemoryBlock inputBefore;
+    file("in.wav").loadFileAsData(inputBefore);
+    const auto filesBefore = filesInFolder();
+
+    const auto in = file("in.wav").getFullPathName();
+    const auto existing = file("existing.wav").getFullPathName();
+    const struct
+    {
+        juce::StringArray arguments;
+        const char* reason;
+    } cases[] = {
+        {{file("missing.wav").getFullPathName(), "-o", existing}, "no such input file"},
+        {{file("notes.wav").getFullPathName(), "-o", existing}, "not a readable WAV, AIFF or FLAC"},
+        {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo"},
+        {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
+        {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
+        {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},
+        {{in, "-o", existing, "--set", "clip=loud"}, "must be a number"},
+        {{in, "-o", existing, "--set", "quality=maybe"}, "must be on or off"},
+        {{in, "-o", existing, "--set", "clip"}, "expects ID=VALUE"},
+        {{in, "-o", in}, "is the input"},
+        {{in, "-o", folder.getFullPathName() + "/./in.wav"}, "is the input"},
+        {{in, "-o", file("out.mp3").getFullPathName()}, "use a .wav, .aif, .aiff or .flac name"},
+        {{in, "-o", file("out.flac").getFullPathName(), "--bits", "32"}, "cannot be written at 32 bits"},
+        {{in, "-o", existing, "--block", "0"}, "--block expects a whole number"},
+        {{in, "-o", existing, "--block", "12x"}, "--block expects a whole number"},
+        {{in, "-o", existing, "--load-state", file("bad.state").getFullPathName()}, "is not a saved plug-in state"},
+        {{in, "-o", existing, "--load-state", file("none.state").getFullPathName()}, "cannot read state file"},
+        {{in, "-o", existing, "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{in, in, "-o", existing}, "only one input file"},
+        {{in, "-o"}, "needs a value"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.joinIntoString(" "));
+        const auto result = run(c.arguments);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.output.startsWith("quorvel-render: error: ")) << result.output;
+        EXPECT_TRUE(result.output.contains(c.reason)) << result.output;
+        EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << "one line: " << result.output;
+
+        juce::MemoryBlock inputAfter;
+        file("in.wav").loadFileAsData(inputAfter);
+        EXPECT_EQ(inputAfter, inputBefore);
+        EXPECT_EQ(file("existing.wav").loadFileAsString(), "keep me");
+        EXPECT_EQ(filesInFolder(), filesBefore);
+    }
+}
+
+TEST_F(RenderTool, HelpExplainsTheOptions)
+{
+    const auto result = run({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.output.contains("usage: quorvel-render"));
+    EXPECT_TRUE(result.output.contains("--set ID=VALUE"));
+}
