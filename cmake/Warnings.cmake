@@ -9,8 +9,12 @@ set(QUORVEL_WARNING_FLAGS
     -Wredundant-decls -Wno-strict-overflow -Wshadow
     -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant)
 
+# We never read floating-point exception flags; telling the compiler so lets
+# it turn the clip curve's selects into vector blends. Results are unchanged.
+set(QUORVEL_CODEGEN_FLAGS -fno-trapping-math)
+
 function(quorvel_own_sources)
     set_source_files_properties(${ARGN}
         DIRECTORY "${CMAKE_SOURCE_DIR}"
-        PROPERTIES COMPILE_OPTIONS "${QUORVEL_WARNING_FLAGS}")
+        PROPERTIES COMPILE_OPTIONS "${QUORVEL_WARNING_FLAGS};${QUORVEL_CODEGEN_FLAGS}")
 endfunction()

@@ -17,15 +17,27 @@ struct CurvePoint
 // Worked values of the clip curve with every ramp settled (prepareToPlay
 // starts the ramps at the current settings), quality off.
 const CurvePoint curvePoints[] = {
-    {80, 0, 0.5f, 0.5f, 1e-7f},      {80, 0, 0.9f, 0.8875f, 1e-6f}, {80, 0, 1.0f, 0.95f, 1e-6f},
-    {80, 0, 1.1f, 0.9875f, 1e-6f},   {80, 0, 1.2f, 1.0f, 1e-6f},    {80, 0, 3.0f, 1.0f, 0.0f},
-    {80, 0, -1.0f, -0.95f, 1e-6f},   {80, 0, 0.0f, 0.0f, 0.0f},     {80, 0, -0.9f, -0.8875f, 1e-6f},
-    {100, 0, 0.9995f, 0.99944f, 1e-5f}, {100, 0, 1.0f, 0.99975f, 1e-6f},
-    {100, 0, 1.001f, 1.0f, 1e-6f},   {100, 0, 0.998f, 0.998f, 1e-7f},
-    {0, 0, 0.5f, 0.4375f, 1e-6f},    {0, 0, 1.0f, 0.75f, 1e-6f},    {0, 0, 1.5f, 0.9375f, 1e-6f},
-    {0, 0, 2.0f, 1.0f, 1e-6f},       {0, 0, -1.5f, -0.9375f, 1e-6f},
+    {80, 0, 0.5f, 0.5f, 1e-7f},
+    {80, 0, 0.9f, 0.8875f, 1e-6f},
+    {80, 0, 1.0f, 0.95f, 1e-6f},
+    {80, 0, 1.1f, 0.9875f, 1e-6f},
+    {80, 0, 1.2f, 1.0f, 1e-6f},
+    {80, 0, 3.0f, 1.0f, 0.0f},
+    {80, 0, -1.0f, -0.95f, 1e-6f},
+    {80, 0, 0.0f, 0.0f, 0.0f},
+    {80, 0, -0.9f, -0.8875f, 1e-6f},
+    {100, 0, 0.9995f, 0.99944f, 1e-5f},
+    {100, 0, 1.0f, 0.99975f, 1e-6f},
+    {100, 0, 1.001f, 1.0f, 1e-6f},
+    {100, 0, 0.998f, 0.998f, 1e-7f},
+    {0, 0, 0.5f, 0.4375f, 1e-6f},
+    {0, 0, 1.0f, 0.75f, 1e-6f},
+    {0, 0, 1.5f, 0.9375f, 1e-6f},
+    {0, 0, 2.0f, 1.0f, 1e-6f},
+    {0, 0, -1.5f, -0.9375f, 1e-6f},
     // Drive: 10^(15/20) and 10^(6/20) applied before the curve.
-    {80, 15, 0.1f, 0.1f * 5.6234133f, 1e-6f}, {80, 6, 0.1f, 0.1f * 1.9952623f, 1e-6f},
+    {80, 15, 0.1f, 0.1f * 5.6234133f, 1e-6f},
+    {80, 6, 0.1f, 0.1f * 1.9952623f, 1e-6f},
 };
 } // namespace
 
@@ -40,7 +52,8 @@ TEST(ClipCurve, EngineProducesTheWorkedValues)
         setParameter(processor, "clip", point.clipDb);
         prepare(processor, 2, 48000.0, 64);
 
-        const auto output = processInBlocks(processor, makeSignal(2, 64, constant(point.input)), 64);
+        const auto output =
+            processInBlocks(processor, makeSignal(2, 64, constant(point.input)), 64);
         EXPECT_NEAR(output.getSample(0, 0), point.expected, point.tolerance);
         EXPECT_NEAR(output.getSample(1, 63), point.expected, point.tolerance);
     }

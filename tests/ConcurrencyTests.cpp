@@ -21,21 +21,24 @@ TEST(Concurrency, AutomationStateAndMeteringWhileAudioRuns)
     std::atomic<bool> running{true};
     std::atomic<long> blocksProcessed{0};
 
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 256);
-        juce::MidiBuffer midi;
-        juce::Random random(1);
-        while (running.load())
+    std::thread audio(
+        [&]
         {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample(channel, i, 3.0f * (random.nextFloat() - 0.5f));
-            processor.processBlock(buffer, midi);
-            ++blocksProcessed;
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random(1);
+            while (running.load())
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample(channel, i, 3.0f * (random.nextFloat() - 0.5f));
+                processor.processBlock(buffer, midi);
+                ++blocksProcessed;
+            }
+        });
 
-    const auto automate = [&](int seed) {
+    const auto automate = [&](int seed)
+    {
         juce::Random random(seed);
         const auto& parameters = processor.getParameters();
         while (running.load())
@@ -55,9 +58,9 @@ TEST(Concurrency, AutomationStateAndMeteringWhileAudioRuns)
     {
         juce::MemoryBlock state;
         processor.getStateInformation(state);
-        processor.setStateInformation(round % 2 == 0 ? state.getData() : savedAtStart.getData(),
-                                      static_cast<int>(round % 2 == 0 ? state.getSize()
-                                                                      : savedAtStart.getSize()));
+        processor.setStateInformation(
+            round % 2 == 0 ? state.getData() : savedAtStart.getData(),
+            static_cast<int>(round % 2 == 0 ? state.getSize() : savedAtStart.getSize()));
         levelSum += processor.getInputLevelLeft() + processor.getInputLevelRight() +
                     processor.getOutputLevelLeft() + processor.getOutputLevelRight() +
                     processor.getClipActivity();

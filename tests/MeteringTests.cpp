@@ -18,7 +18,10 @@ std::vector<float> block(int n, float value)
 class OvershootRuns
 {
 public:
-    explicit OvershootRuns(int capacity) : anyLength(1, capacity), values(static_cast<size_t>(capacity)) {}
+    explicit OvershootRuns(int capacity)
+        : anyLength(1, capacity), values(static_cast<size_t>(capacity))
+    {
+    }
 
     int next(bool fixedLength)
     {
@@ -181,7 +184,8 @@ TEST(ClipActivity, WindowRmsMatchesTheFullRecomputationAtEveryFrame)
                 row[static_cast<size_t>(i)] = runs.data()[i];
                 double sum = 0.0;
                 for (int j = 0; j < n; ++j)
-                    sum += static_cast<double>(row[static_cast<size_t>(j)]) * row[static_cast<size_t>(j)];
+                    sum += static_cast<double>(row[static_cast<size_t>(j)]) *
+                           row[static_cast<size_t>(j)];
                 const auto expected = static_cast<float>(std::sqrt(sum / n));
 
                 ASSERT_GE(rms, 0.0f);
@@ -224,7 +228,8 @@ TEST(ClipActivity, OneFrameBlocksAreEachTheirOwnWindow)
     meter.prepare(44100.0, 8);
     for (int frame = 0; frame < 10000; ++frame)
     {
-        const float value = (frame / 700) % 2 == 0 ? -0.25f * static_cast<float>((frame % 7) + 1) : 0.0f;
+        const float value =
+            (frame / 700) % 2 == 0 ? -0.25f * static_cast<float>((frame % 7) + 1) : 0.0f;
         meter.process(&value, 1);
         stepActivity(reference, std::abs(value));
         ASSERT_EQ(meter.getCurrentValue(), reference.getCurrentValue()) << frame;
@@ -257,10 +262,13 @@ TEST(Metering, BypassedEngineOutputReadsTheSameAsItsInput)
     QuorvelAudioProcessor processor;
     setParameter(processor, "clipBypass", 1.0f);
     prepare(processor, 2, 48000.0, 480);
-    const auto signal = makeSignal(2, 48000, [](int channel, int frame) {
-        return (channel == 0 ? 0.7f : 0.3f) *
-               static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frame / 48.0));
-    });
+    const auto signal = makeSignal(
+        2, 48000,
+        [](int channel, int frame)
+        {
+            return (channel == 0 ? 0.7f : 0.3f) *
+                   static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frame / 48.0));
+        });
     processInBlocks(processor, signal, 480);
     EXPECT_NEAR(processor.getOutputLevelLeft(), processor.getInputLevelLeft(), 1e-4f);
     EXPECT_NEAR(processor.getOutputLevelRight(), processor.getInputLevelRight(), 1e-4f);
@@ -303,9 +311,10 @@ TEST(Metering, ClipActivityCountsOnlyPositiveExcessOfTheFirstChannel)
         QuorvelAudioProcessor processor;
         setParameter(processor, "quality", c.hq ? 1.0f : 0.0f);
         prepare(processor, 2, 48000.0, 256);
-        processInBlocks(processor,
-                        makeSignal(2, 4096, [&](int channel, int) { return channel == 0 ? c.left : c.right; }),
-                        256);
+        processInBlocks(
+            processor,
+            makeSignal(2, 4096, [&](int channel, int) { return channel == 0 ? c.left : c.right; }),
+            256);
         EXPECT_NEAR(processor.getClipActivity(), c.expected, c.tolerance);
     }
 }
@@ -315,7 +324,8 @@ TEST(Metering, ClipActivityFallsTwiceAsFastWithHqAndLevelsDoNot)
     // After a steady +1.5, silence: the window empties within one block, then
     // the fall takes 2400 clip-stage frames: 50 ms at the host rate, 25 ms with HQ.
     const int block = 64;
-    const auto run = [&](bool hq, int silentSamples) {
+    const auto run = [&](bool hq, int silentSamples)
+    {
         QuorvelAudioProcessor processor;
         setParameter(processor, "quality", hq ? 1.0f : 0.0f);
         prepare(processor, 2, 48000.0, block);

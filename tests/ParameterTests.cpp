@@ -92,8 +92,12 @@ TEST(Parameters, TypedFloatTextIsReadAsANumberAndKeptInRange)
         const char* text;
         float plain;
     } cases[] = {
-        {"clip", "7.5", 7.5f},          {"input", "-6 dB", -6.0f}, {"output", "abc", 0.0f},
-        {"clip", "99", 15.0f},          {"input", "-40", -20.0f},  {"clipCurve", "33.3", 33.0f},
+        {"clip", "7.5", 7.5f},
+        {"input", "-6 dB", -6.0f},
+        {"output", "abc", 0.0f},
+        {"clip", "99", 15.0f},
+        {"input", "-40", -20.0f},
+        {"clipCurve", "33.3", 33.0f},
         {"clipCurve", "12.6 pct", 13.0f},
     };
 
@@ -113,9 +117,8 @@ TEST(Parameters, SwitchesReadOnlyTheWordOnAsOn)
     {
         const char* text;
         bool on;
-    } cases[] = {{"on", true},    {"ON", true},   {"On", true},  {"oN", true},
-                 {"Off", false},  {"1", false},   {"yes", false}, {"true", false},
-                 {" on", false},  {"", false}};
+    } cases[] = {{"on", true}, {"ON", true},   {"On", true},    {"oN", true},   {"Off", false},
+                 {"1", false}, {"yes", false}, {"true", false}, {" on", false}, {"", false}};
 
     for (const char* id : {"quality", "clipBypass"})
     {

@@ -78,7 +78,8 @@ TEST(Processor, ParameterRampsTakeAFifthOfASecondAtEveryRate)
         prepare(processor, 2, rate, 512);
         setParameter(processor, "input", -20.0f);
 
-        const auto output = processInBlocks(processor, makeSignal(2, steps + 512, constant(0.01f)), 512);
+        const auto output =
+            processInBlocks(processor, makeSignal(2, steps + 512, constant(0.01f)), 512);
         EXPECT_NEAR(output.getSample(0, steps / 2 - 1), 0.01f * 0.55f, 1e-6f);
         EXPECT_GT(output.getSample(0, steps - 2), 0.001f + 1e-7f);
         EXPECT_NEAR(output.getSample(0, steps - 1), 0.001f, 1e-8f);
@@ -115,7 +116,8 @@ TEST(Processor, CeilingHoldsInHqAndOutputGainComesAfterIt)
         setParameter(processor, "output", outputDb);
         prepare(processor, 2, 44100.0, 512);
 
-        const auto output = processInBlocks(processor, makeSignal(2, 44100, sine(997.0, 44100.0, 1.0f)), 512);
+        const auto output =
+            processInBlocks(processor, makeSignal(2, 44100, sine(997.0, 44100.0, 1.0f)), 512);
         const float gain = decibelsToGain(outputDb);
         EXPECT_LE(peakOf(output), gain);
         EXPECT_GT(peakOf(output, 2000), 0.999f * gain);
@@ -163,11 +165,15 @@ TEST(Processor, ClipBypassSwitchesTheCeilingAtOnceAndFadesTheClipStage)
 
 TEST(Processor, MonoIsTheLeftChannelOfStereo)
 {
-    const auto signal = makeSignal(2, 9000, [](int channel, int frame) {
-        const double t = frame / 48000.0;
-        return channel == 0 ? static_cast<float>(1.3 * std::sin(2000.0 * t) + 0.2 * std::sin(17000.0 * t))
-                            : 0.3f;
-    });
+    const auto signal = makeSignal(2, 9000,
+                                   [](int channel, int frame)
+                                   {
+                                       const double t = frame / 48000.0;
+                                       return channel == 0
+                                                  ? static_cast<float>(1.3 * std::sin(2000.0 * t) +
+                                                                       0.2 * std::sin(17000.0 * t))
+                                                  : 0.3f;
+                                   });
 
     for (const float quality : {0.0f, 1.0f})
     {
@@ -185,8 +191,10 @@ TEST(Processor, MonoIsTheLeftChannelOfStereo)
 
         juce::AudioBuffer<float> left(1, signal.getNumSamples());
         left.copyFrom(0, 0, signal, 0, 0, signal.getNumSamples());
-        const auto monoOut = processInBlocks(mono, left, 300, [&](int) { setParameter(mono, "clip", 9.0f); });
-        const auto stereoOut = processInBlocks(stereo, signal, 300, [&](int) { setParameter(stereo, "clip", 9.0f); });
+        const auto monoOut =
+            processInBlocks(mono, left, 300, [&](int) { setParameter(mono, "clip", 9.0f); });
+        const auto stereoOut =
+            processInBlocks(stereo, signal, 300, [&](int) { setParameter(stereo, "clip", 9.0f); });
 
         for (int i = 0; i < signal.getNumSamples(); ++i)
             ASSERT_EQ(monoOut.getSample(0, i), stereoOut.getSample(0, i)) << "frame " << i;
@@ -272,11 +280,14 @@ TEST(Processor, EmptyBlocksMoveNoRampAndPreparingAgainStartsCleanly)
 
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
-    const auto a = processInBlocks(once, signal, 200, [&](int) { setParameter(once, "clip", 12.0f); });
-    const auto b = processInBlocks(many, signal, 200, [&](int) {
-        setParameter(many, "clip", 12.0f);
-        many.processBlock(empty, midi);
-    });
+    const auto a =
+        processInBlocks(once, signal, 200, [&](int) { setParameter(once, "clip", 12.0f); });
+    const auto b = processInBlocks(many, signal, 200,
+                                   [&](int)
+                                   {
+                                       setParameter(many, "clip", 12.0f);
+                                       many.processBlock(empty, midi);
+                                   });
     for (int i = 0; i < signal.getNumSamples(); ++i)
         ASSERT_EQ(a.getSample(0, i), b.getSample(0, i)) << i;
 }

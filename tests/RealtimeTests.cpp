@@ -30,13 +30,15 @@ TEST(Realtime, ProcessBlockNeverAllocates)
                 juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, 0, n);
                 for (int channel = 0; channel < channels; ++channel)
                     for (int i = 0; i < n; ++i)
-                        block.setSample(channel, i, (blockIndex % 4 == 0 ? 0.0f : 2.0f) *
-                                                        std::sin(0.01f * static_cast<float>(i + blockIndex)));
+                        block.setSample(channel, i,
+                                        (blockIndex % 4 == 0 ? 0.0f : 2.0f) *
+                                            std::sin(0.01f * static_cast<float>(i + blockIndex)));
 
                 // Parameter changes arrive between blocks, as host automation does.
                 setParameter(processor, "clip", static_cast<float>(blockIndex % 16));
                 setParameter(processor, "clipBypass", (blockIndex / 50) % 2 == 1 ? 1.0f : 0.0f);
-                setParameter(processor, "quality", (blockIndex / 25) % 2 == 1 ? 1.0f - quality : quality);
+                setParameter(processor, "quality",
+                             (blockIndex / 25) % 2 == 1 ? 1.0f - quality : quality);
 
                 ScopedAllocationCount count;
                 processor.processBlock(block, midi);

@@ -44,9 +44,9 @@ protected:
         formats.registerBasicFormats();
         auto* format = formats.findFormatForFileExtension(target.getFileExtension());
         ASSERT_NE(format, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-            target.createOutputStream().release(), rate,
-            static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format->createWriterFor(target.createOutputStream().release(), rate,
+                                    static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
         ASSERT_NE(writer, nullptr);
         ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
     }
@@ -107,8 +107,9 @@ TEST_F(RenderTool, ARealFileComesOutAsTheCurvePredicts)
     const auto input = makeSignal(2, 20000, sine(1000.0, rate, 0.9f));
     writeAudio(file("in.wav"), input, rate);
 
-    const auto result = run({file("in.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(),
-                             "--set", "clip=6", "--set", "clipCurve=50", "--block", "333", "-q"});
+    const auto result =
+        run({file("in.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(), "--set",
+             "clip=6", "--set", "clipCurve=50", "--block", "333", "-q"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
 
     const auto output = readAudio(file("out.wav"));
@@ -116,8 +117,8 @@ TEST_F(RenderTool, ARealFileComesOutAsTheCurvePredicts)
     const float drive = juce::Decibels::decibelsToGain(6.0f);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR(output.getSample(channel, i), Dsp::softClip(drive * input.getSample(channel, i), 0.5f),
-                        1e-6f)
+            ASSERT_NEAR(output.getSample(channel, i),
+                        Dsp::softClip(drive * input.getSample(channel, i), 0.5f), 1e-6f)
                 << "channel " << channel << " frame " << i;
 
     // The summary reports the full-scale-relative figures of both ends.
@@ -142,9 +143,10 @@ TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.input);
-        writeAudio(file(c.input), makeSignal(c.channels, 4410, sine(440.0, 44100.0, 0.5f)), 44100.0, c.bits);
-        const auto result = run({file(c.input).getFullPathName(), "-o", file(c.output).getFullPathName(),
-                                 "--set", "quality=on", "-q"});
+        writeAudio(file(c.input), makeSignal(c.channels, 4410, sine(440.0, 44100.0, 0.5f)), 44100.0,
+                   c.bits);
+        const auto result = run({file(c.input).getFullPathName(), "-o",
+                                 file(c.output).getFullPathName(), "--set", "quality=on", "-q"});
         ASSERT_EQ(result.exitCode, 0) << result.output;
         double rate = 0.0;
         const auto output = readAudio(file(c.output), &rate);
@@ -159,13 +161,14 @@ TEST_F(RenderTool, SavedStateReproducesTheSameRender)
 {
     writeAudio(file("in.wav"), makeSignal(2, 8000, sine(300.0, 48000.0, 1.2f)), 48000.0);
 
-    auto result = run({file("in.wav").getFullPathName(), "-o", file("a.wav").getFullPathName(), "--set",
-                       "clip=9.5", "--set", "clipCurve=20", "--set", "output=-3", "--set", "quality=ON",
-                       "--save-state", file("settings.state").getFullPathName(), "-q"});
+    auto result =
+        run({file("in.wav").getFullPathName(), "-o", file("a.wav").getFullPathName(), "--set",
+             "clip=9.5", "--set", "clipCurve=20", "--set", "output=-3", "--set", "quality=ON",
+             "--save-state", file("settings.state").getFullPathName(), "-q"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
 
-    result = run({file("in.wav").getFullPathName(), "-o", file("b.wav").getFullPathName(), "--load-state",
-                  file("settings.state").getFullPathName(), "-q"});
+    result = run({file("in.wav").getFullPathName(), "-o", file("b.wav").getFullPathName(),
+                  "--load-state", file("settings.state").getFullPathName(), "-q"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
 
     juce::MemoryBlock a, b;
@@ -205,11 +208,14 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{in, "-o", in}, "is the input"},
         {{in, "-o", folder.getFullPathName() + "/./in.wav"}, "is the input"},
         {{in, "-o", file("out.mp3").getFullPathName()}, "use a .wav, .aif, .aiff or .flac name"},
-        {{in, "-o", file("out.flac").getFullPathName(), "--bits", "32"}, "cannot be written at 32 bits"},
+        {{in, "-o", file("out.flac").getFullPathName(), "--bits", "32"},
+         "cannot be written at 32 bits"},
         {{in, "-o", existing, "--block", "0"}, "--block expects a whole number"},
         {{in, "-o", existing, "--block", "12x"}, "--block expects a whole number"},
-        {{in, "-o", existing, "--load-state", file("bad.state").getFullPathName()}, "is not a saved plug-in state"},
-        {{in, "-o", existing, "--load-state", file("none.state").getFullPathName()}, "cannot read state file"},
+        {{in, "-o", existing, "--load-state", file("bad.state").getFullPathName()},
+         "is not a saved plug-in state"},
+        {{in, "-o", existing, "--load-state", file("none.state").getFullPathName()},
+         "cannot read state file"},
         {{in, "-o", existing, "--frobnicate"}, "unknown option '--frobnicate'"},
         {{in, in, "-o", existing}, "only one input file"},
         {{in, "-o"}, "needs a value"},

@@ -85,7 +85,8 @@ TEST(State, BlobIsMagicLengthOneLineOfXmlAndAZeroByte)
         const auto* param = xml->getChildByAttribute("id", id);
         ASSERT_NE(param, nullptr) << id;
         EXPECT_EQ(param->getTagName(), "PARAM");
-        EXPECT_DOUBLE_EQ(param->getDoubleAttribute("value", -1.0), juce::String(id) == "clipCurve" ? 80.0 : 0.0);
+        EXPECT_DOUBLE_EQ(param->getDoubleAttribute("value", -1.0),
+                         juce::String(id) == "clipCurve" ? 80.0 : 0.0);
     }
 }
 
@@ -125,7 +126,9 @@ TEST(State, UnreadableBlobsLeaveTheCurrentStateUntouched)
     } cases[] = {
         {"empty", {}},
         {"header only", juce::MemoryBlock(before.getData(), 8)},
-        {"wrong magic", [&] {
+        {"wrong magic",
+         [&]
+         {
              auto b = before;
              static_cast<char*>(b.getData())[0] = 'X';
              return b;

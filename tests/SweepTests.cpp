@@ -12,6 +12,12 @@ struct HostSetup
     bool hq;
 };
 
+void PrintTo(const HostSetup& setup, std::ostream* out)
+{
+    *out << setup.channels << " ch, " << setup.rate << " Hz, block " << setup.block
+         << (setup.hq ? ", HQ" : "");
+}
+
 std::string describe(const testing::TestParamInfo<HostSetup>& info)
 {
     const auto& s = info.param;
@@ -50,9 +56,11 @@ TEST_P(HostSweep, OutputStaysFiniteAndUnderTheCeiling)
 
     const int frames = static_cast<int>(setup.rate / 8);
     juce::Random random(7);
-    const auto signal = makeSignal(setup.channels, frames, [&](int, int frame) {
-        return 1.5f * static_cast<float>(std::sin(0.05 * frame)) + 0.5f * (random.nextFloat() - 0.5f);
-    });
+    const auto signal = makeSignal(setup.channels, frames,
+                                   [&](int, int frame) {
+                                       return 1.5f * static_cast<float>(std::sin(0.05 * frame)) +
+                                              0.5f * (random.nextFloat() - 0.5f);
+                                   });
 
     juce::AudioBuffer<float> output(signal);
     juce::MidiBuffer midi;

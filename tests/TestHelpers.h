@@ -22,7 +22,8 @@ inline float getParameter(QuorvelAudioProcessor& processor, const char* id)
 // Sets a mono or stereo layout and prepares, as a host does.
 inline void prepare(QuorvelAudioProcessor& processor, int channels, double sampleRate, int block)
 {
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);
@@ -49,7 +50,8 @@ inline Signal constant(float value)
 
 inline Signal sine(double frequency, double sampleRate, float amplitude)
 {
-    return [=](int, int frame) {
+    return [=](int, int frame)
+    {
         return amplitude * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi *
                                                        frequency * frame / sampleRate));
     };
@@ -58,9 +60,9 @@ inline Signal sine(double frequency, double sampleRate, float amplitude)
 // Feeds a whole signal through the processor in host blocks of the given
 // size; calls afterBlock (if any) with the first frame of each block after it
 // was processed. Returns the output.
-inline juce::AudioBuffer<float>
-processInBlocks(QuorvelAudioProcessor& processor, const juce::AudioBuffer<float>& input, int block,
-                const std::function<void(int)>& afterBlock = {})
+inline juce::AudioBuffer<float> processInBlocks(QuorvelAudioProcessor& processor,
+                                                const juce::AudioBuffer<float>& input, int block,
+                                                const std::function<void(int)>& afterBlock = {})
 {
     juce::AudioBuffer<float> output(input);
     juce::MidiBuffer midi;

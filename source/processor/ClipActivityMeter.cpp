@@ -6,10 +6,10 @@ namespace
 {
 bool anyNonZero(const float* values, int n) noexcept
 {
-    bool found = false;
+    int nonZero = 0;
     for (int i = 0; i < n; ++i)
-        found |= values[i] != 0.0f;
-    return found;
+        nonZero += values[i] != 0.0f ? 1 : 0;
+    return nonZero != 0;
 }
 } // namespace
 
@@ -65,7 +65,7 @@ void ClipActivityMeter::process(const float* overshoots, int n) noexcept
         return;
 
     window.beginBlock(n);
-    if (window.isSilent() && !anyNonZero(overshoots, n))
+    if (window.isSilent() && (overshoots == nullptr || !anyNonZero(overshoots, n)))
     {
         // Every frame sees an RMS of exactly 0: the first frame sets the
         // target, the rest only advance the fall, one frame at a time so the
@@ -77,7 +77,7 @@ void ClipActivityMeter::process(const float* overshoots, int n) noexcept
     else
     {
         for (int i = 0; i < n; ++i)
-            step(window.replace(i, overshoots[i]));
+            step(window.replace(i, overshoots != nullptr ? overshoots[i] : 0.0f));
     }
 
     published.store(activity.getCurrentValue(), std::memory_order_relaxed);

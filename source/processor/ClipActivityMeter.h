@@ -50,8 +50,8 @@ private:
     void add(double term) noexcept
     {
         const double total = sum + term;
-        compensation += std::abs(sum) >= std::abs(term) ? (sum - total) + term
-                                                        : (term - total) + sum;
+        compensation +=
+            std::abs(sum) >= std::abs(term) ? (sum - total) + term : (term - total) + sum;
         sum = total;
     }
 
@@ -76,7 +76,8 @@ public:
     // from the host rate; ends any fall in progress.
     void prepare(double hostSampleRate, int maximumFrames);
 
-    // Audio thread: takes over one block of overshoots, one per frame.
+    // Audio thread: takes over one block of overshoots, one per frame;
+    // a null pointer stands for a block of zeros.
     void process(const float* overshoots, int n) noexcept;
 
     // Any thread.

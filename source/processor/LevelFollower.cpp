@@ -7,13 +7,14 @@ double rootMeanSquare(const float* samples, int n) noexcept
     if (n <= 0)
         return 0.0;
 
-    // Four partial sums keep the double-precision accumulation from being one
-    // long dependency chain; the result differs from a single sum only in the
-    // last bits.
-    double partial[4] = {0.0, 0.0, 0.0, 0.0};
+    // Sixteen partial sums keep the double-precision accumulation from being
+    // one long dependency chain (and let it vectorise); the result differs
+    // from a single running sum only in the last bits.
+    constexpr int lanes = 16;
+    double partial[lanes] = {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int lane = 0; lane < 4; ++lane)
+    for (; i + lanes <= n; i += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
         {
             const double x = samples[i + lane];
             partial[lane] += x * x;
@@ -25,7 +26,9 @@ double rootMeanSquare(const float* samples, int n) noexcept
         partial[0] += x * x;
     }
 
-    const double sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    double sum = 0.0;
+    for (const double p : partial)
+        sum += p;
     return std::sqrt(sum / n);
 }
 
@@ -37,9 +40,14 @@ void LevelFollower::prepare(double sampleRate) noexcept
 
 void LevelFollower::update(const float* samples, int n) noexcept
 {
+    update(rootMeanSquare(samples, n), n);
+}
+
+void LevelFollower::update(double rootMeanSquareOfBlock, int n) noexcept
+{
     level.skip(n);
 
-    const auto rms = static_cast<float>(rootMeanSquare(samples, n));
+    const auto rms = static_cast<float>(rootMeanSquareOfBlock);
     const float db = juce::Decibels::gainToDecibels(rms, silenceDb);
 
     if (level.getCurrentValue() > db)

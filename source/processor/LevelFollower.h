@@ -21,8 +21,10 @@ public:
     // Sets the fall length for this rate and ends any fall in progress.
     void prepare(double sampleRate) noexcept;
 
-    // Once per block with that block's samples of one channel (n may be 0).
+    // Once per block with that block's samples of one channel (n may be 0),
+    // or with their RMS when it is already known.
     void update(const float* samples, int n) noexcept;
+    void update(double rootMeanSquareOfBlock, int n) noexcept;
 
     // Any thread.
     float getCurrentValue() const noexcept { return published.load(std::memory_order_relaxed); }

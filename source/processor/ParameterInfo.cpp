@@ -24,19 +24,16 @@ namespace
 {
 std::unique_ptr<juce::AudioParameterFloat> makeParameter(const FloatParameterInfo& info)
 {
-    const auto attributes =
-        juce::AudioParameterFloatAttributes()
-            .withLabel(info.label)
-            .withCategory(juce::AudioProcessorParameter::genericParameter)
-            .withStringFromValueFunction(floatValueToText)
-            .withValueFromStringFunction(textToFloatValue);
+    const auto attributes = juce::AudioParameterFloatAttributes()
+                                .withLabel(info.label)
+                                .withCategory(juce::AudioProcessorParameter::genericParameter)
+                                .withStringFromValueFunction(floatValueToText)
+                                .withValueFromStringFunction(textToFloatValue);
 
     return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{info.id},
-        info.name,
+        juce::ParameterID{info.id}, info.name,
         juce::NormalisableRange<float>(info.start, info.end, info.interval, info.skew, false),
-        info.defaultValue,
-        attributes);
+        info.defaultValue, attributes);
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeParameter(const BoolParameterInfo& info)
@@ -46,14 +43,15 @@ std::unique_ptr<juce::AudioParameterBool> makeParameter(const BoolParameterInfo&
                                 .withStringFromValueFunction(boolValueToText)
                                 .withValueFromStringFunction(textToBoolValue);
 
-    return std::make_unique<juce::AudioParameterBool>(
-        juce::ParameterID{info.id}, info.name, info.defaultValue, attributes);
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{info.id}, info.name,
+                                                      info.defaultValue, attributes);
 }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     // The order here is the order in which hosts list the parameters.
-    return {makeParameter(qualityInfo), makeParameter(inputInfo),     makeParameter(outputInfo),
-            makeParameter(clipInfo),    makeParameter(clipCurveInfo), makeParameter(clipBypassInfo)};
+    return {makeParameter(qualityInfo),   makeParameter(inputInfo),
+            makeParameter(outputInfo),    makeParameter(clipInfo),
+            makeParameter(clipCurveInfo), makeParameter(clipBypassInfo)};
 }

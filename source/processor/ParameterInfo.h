@@ -24,13 +24,13 @@ struct BoolParameterInfo
 };
 
 inline constexpr BoolParameterInfo qualityInfo{"quality", "Quality", false};
-inline constexpr FloatParameterInfo inputInfo{"input", "Input Gain", -20.0f, 20.0f, 0.0f,
-                                              0.01f,   1.0f,         "dB"};
-inline constexpr FloatParameterInfo outputInfo{"output", "Output Gain", -20.0f, 20.0f, 0.0f,
-                                               0.01f,    1.0f,          "dB"};
+inline constexpr FloatParameterInfo inputInfo{"input", "Input Gain", -20.0f, 20.0f,
+                                              0.0f,    0.01f,        1.0f,   "dB"};
+inline constexpr FloatParameterInfo outputInfo{"output", "Output Gain", -20.0f, 20.0f,
+                                               0.0f,     0.01f,         1.0f,   "dB"};
 inline constexpr FloatParameterInfo clipInfo{"clip", "Clip", 0.0f, 15.0f, 0.0f, 0.01f, 1.0f, "dB"};
-inline constexpr FloatParameterInfo clipCurveInfo{"clipCurve", "Clip Curve", 0.0f, 100.0f, 80.0f,
-                                                  1.0f,        1.0f,         ""};
+inline constexpr FloatParameterInfo clipCurveInfo{"clipCurve", "Clip Curve", 0.0f, 100.0f,
+                                                  80.0f,       1.0f,         1.0f, ""};
 inline constexpr BoolParameterInfo clipBypassInfo{"clipBypass", "Clip Bypass", false};
 
 // Host-facing text forms, shared by all parameters of a kind.

@@ -7,7 +7,7 @@ namespace
 {
 constexpr double parameterRampSeconds = 0.2;
 constexpr const char* listenedParameters[] = {clipInfo.id,  clipCurveInfo.id, clipBypassInfo.id,
-                                              inputInfo.id, outputInfo.id,     qualityInfo.id};
+                                              inputInfo.id, outputInfo.id,    qualityInfo.id};
 
 float gainFromDecibels(float decibels)
 {
@@ -26,13 +26,23 @@ void silenceNonFiniteSamples(juce::AudioBuffer<float>& buffer) noexcept
             samples[i] = std::abs(samples[i]) <= largest ? samples[i] : 0.0f;
     }
 }
+// A pair of level values from channels 0 and 1; a single channel feeds both.
+void updateLevels(Dsp::LevelFollower& left, Dsp::LevelFollower& right,
+                  const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const double leftRms = Dsp::rootMeanSquare(buffer.getReadPointer(0), n);
+    left.update(leftRms, n);
+    right.update(buffer.getNumChannels() > 1 ? Dsp::rootMeanSquare(buffer.getReadPointer(1), n)
+                                             : leftRms,
+                 n);
+}
 } // namespace
 
 QuorvelAudioProcessor::QuorvelAudioProcessor()
-    : juce::AudioProcessor(
-          BusesProperties()
-              .withInput("Input", juce::AudioChannelSet::stereo(), true)
-              .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState(*this, nullptr, "QuorvelParameters", createParameterLayout())
 {
     for (const auto* id : listenedParameters)
@@ -146,8 +156,7 @@ void QuorvelAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer) noexc
 
     silenceNonFiniteSamples(buffer);
     smoothedInputGain.smoother().applyGain(buffer, numSamples);
-    inputLevelLeft.update(buffer.getReadPointer(0), numSamples);
-    inputLevelRight.update(buffer.getReadPointer(juce::jmin(1, lastChannel)), numSamples);
+    updateLevels(inputLevelLeft, inputLevelRight, buffer);
 
     if (numSamples > 0)
     {
@@ -155,7 +164,8 @@ void QuorvelAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer) noexc
         dryWetMixer.setWetMixProportion(
             juce::jlimit(0.0f, 1.0f, smoothedWetMix.smoother().getCurrentValue()));
 
-        auto& oversampler = *oversamplers[static_cast<size_t>(juce::jlimit(0, 1, qualityIndex.load()))];
+        auto& oversampler =
+            *oversamplers[static_cast<size_t>(juce::jlimit(0, 1, qualityIndex.load()))];
         juce::dsp::AudioBlock<float> hostBlock(buffer);
         auto working = oversampler.processSamplesUp(hostBlock);
         dryWetMixer.pushDrySamples(working);
@@ -172,15 +182,25 @@ void QuorvelAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer) noexc
         smoothedOutputGain.smoother().applyGain(buffer, numSamples);
     }
 
-    outputLevelLeft.update(buffer.getReadPointer(0), numSamples);
-    outputLevelRight.update(buffer.getReadPointer(juce::jmin(1, lastChannel)), numSamples);
+    updateLevels(outputLevelLeft, outputLevelRight, buffer);
 }
 
 void QuorvelAudioProcessor::clipStage(juce::dsp::AudioBlock<float> block) noexcept
 {
+    const int n = static_cast<int>(block.getNumSamples());
+    if (clipStageIsLinear(block))
+    {
+        // Nothing reaches the knee: the curve would return every driven
+        // sample unchanged, so the drive alone gives the identical result.
+        const float drive = smoothedClipGain.smoother().getTargetValue();
+        if (drive != 1.0f)
+            block.multiplyBy(drive);
+        clipActivityLevel.process(nullptr, n);
+        return;
+    }
+
     // The drive and curve ramps step once per frame of the working block, so
     // their values are laid out per frame first and then shared by all channels.
-    const int n = static_cast<int>(block.getNumSamples());
     float* drive = frameDrive.data();
     float* knee = frameKnee.data();
     float* overshoots = frameOvershoot.data();
@@ -202,6 +222,26 @@ void QuorvelAudioProcessor::clipStage(juce::dsp::AudioBlock<float> block) noexce
     }
 
     clipActivityLevel.process(overshoots, n);
+}
+
+bool QuorvelAudioProcessor::clipStageIsLinear(
+    const juce::dsp::AudioBlock<float>& block) const noexcept
+{
+    const auto& drive = smoothedClipGain.smoother();
+    const auto& curve = smoothedCurve.smoother();
+    if (drive.isSmoothing() || curve.isSmoothing())
+        return false;
+
+    float peak = 0.0f;
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const float* samples = block.getChannelPointer(channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            peak = std::max(peak, std::abs(samples[i]));
+    }
+
+    // Rounding is monotonic, so no driven sample exceeds drive * peak.
+    return drive.getTargetValue() * peak <= 1.0f - Dsp::kneeHalfWidth(curve.getTargetValue());
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const

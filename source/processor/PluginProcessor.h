@@ -55,6 +55,7 @@ public:
 private:
     void processChunk(juce::AudioBuffer<float>& buffer) noexcept;
     void clipStage(juce::dsp::AudioBlock<float> block) noexcept;
+    bool clipStageIsLinear(const juce::dsp::AudioBlock<float>& block) const noexcept;
     void takeOverTargets() noexcept;
     float rawValue(const char* parameterID) const;
 

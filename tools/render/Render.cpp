@@ -33,8 +33,8 @@ void writeDemoSignal(juce::AudioBuffer<float>& buffer, juce::int64 firstFrame, i
         {
             const auto frame = static_cast<double>(firstFrame + i);
             const double amplitude = 0.25 + 1.25 * frame / demoFrames;
-            const double phase = juce::MathConstants<double>::twoPi * frequencies[channel] *
-                                 frame / demoSampleRate;
+            const double phase =
+                juce::MathConstants<double>::twoPi * frequencies[channel] * frame / demoSampleRate;
             buffer.setSample(channel, i, static_cast<float>(amplitude * std::sin(phase)));
         }
 }
@@ -163,8 +163,8 @@ public:
         shown = percent;
         const int filled = percent * width / 100;
         std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
-                  << std::string(static_cast<size_t>(width - filled), ' ') << "] " << percent
-                  << "%" << std::flush;
+                  << std::string(static_cast<size_t>(width - filled), ' ') << "] " << percent << "%"
+                  << std::flush;
     }
 
     void finish()
@@ -196,28 +196,26 @@ int render(const RenderOptions& options, std::ostream& out)
             fail("cannot read '" + options.input.getFullPathName() +
                  "': not a readable WAV, AIFF or FLAC file");
         if (reader->numChannels != 1 && reader->numChannels != 2)
-            fail("'" + options.input.getFileName() + "' has " +
-                 juce::String(reader->numChannels) + " channels; only mono and stereo are supported");
+            fail("'" + options.input.getFileName() + "' has " + juce::String(reader->numChannels) +
+                 " channels; only mono and stereo are supported");
         if (reader->sampleRate <= 0.0)
             fail("'" + options.input.getFileName() + "' has no valid sample rate");
     }
 
-    const auto output = options.output != juce::File()
-                            ? options.output
-                            : (demo ? juce::File::getCurrentWorkingDirectory().getChildFile(
-                                          "quorvel-demo.wav")
-                                    : options.input.getSiblingFile(
-                                          options.input.getFileNameWithoutExtension() +
-                                          "-quorvel.wav"));
+    const auto output =
+        options.output != juce::File()
+            ? options.output
+            : (demo ? juce::File::getCurrentWorkingDirectory().getChildFile("quorvel-demo.wav")
+                    : options.input.getSiblingFile(options.input.getFileNameWithoutExtension() +
+                                                   "-quorvel.wav"));
     if (!demo && sameFile(options.input, output))
         fail("the output '" + output.getFullPathName() + "' is the input; choose another name",
              renderUsageError);
 
     auto format = formatForOutput(output);
-    const int bits = options.bitDepth != 0 ? options.bitDepth
-                                           : (dynamic_cast<juce::WavAudioFormat*>(format.get())
-                                                  ? 32
-                                                  : 24);
+    const int bits = options.bitDepth != 0
+                         ? options.bitDepth
+                         : (dynamic_cast<juce::WavAudioFormat*>(format.get()) ? 32 : 24);
     if (!format->getPossibleBitDepths().contains(bits))
         fail(format->getFormatName() + " cannot be written at " + juce::String(bits) + " bits",
              renderUsageError);
@@ -232,7 +230,8 @@ int render(const RenderOptions& options, std::ostream& out)
     for (const auto& id : options.parameters.getAllKeys())
         applyParameter(processor, id, options.parameters[id]);
 
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);
@@ -265,7 +264,8 @@ int render(const RenderOptions& options, std::ostream& out)
 
     for (juce::int64 done = 0; done < totalFrames;)
     {
-        const int n = static_cast<int>(std::min<juce::int64>(options.blockSize, totalFrames - done));
+        const int n =
+            static_cast<int>(std::min<juce::int64>(options.blockSize, totalFrames - done));
         buffer.setSize(channels, n, false, false, true);
         if (demo)
             writeDemoSignal(buffer, done, n);
@@ -301,14 +301,15 @@ int render(const RenderOptions& options, std::ostream& out)
     }
 
     out << "source: " << (demo ? juce::String("built-in demo signal") : options.input.getFileName())
-        << ", " << channels << " ch, " << sampleRate << " Hz, " << totalFrames
-        << " frames, block " << options.blockSize << "\n";
+        << ", " << channels << " ch, " << sampleRate << " Hz, " << totalFrames << " frames, block "
+        << options.blockSize << "\n";
     out << "               peak              RMS\n";
     const char* names[] = {"L", "R"};
     for (const auto* stage : {"in ", "out"})
         for (int channel = 0; channel < channels; ++channel)
         {
-            const auto& stats = (stage[0] == 'i' ? inputStats : outputStats)[static_cast<size_t>(channel)];
+            const auto& stats =
+                (stage[0] == 'i' ? inputStats : outputStats)[static_cast<size_t>(channel)];
             const double rms = totalFrames > 0 ? std::sqrt(stats.sumOfSquares / totalFrames) : 0.0;
             out << stage << " " << (channels == 1 ? "M" : names[channel]) << "   "
                 << decibels(stats.peak) << "   " << decibels(rms) << "\n";

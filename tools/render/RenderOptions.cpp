@@ -49,10 +49,9 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        const auto takesValue = argument == "-o" || argument == "--output" ||
-                                argument == "--set" || argument == "--block" ||
-                                argument == "--bits" || argument == "--load-state" ||
-                                argument == "--save-state";
+        const auto takesValue = argument == "-o" || argument == "--output" || argument == "--set" ||
+                                argument == "--block" || argument == "--bits" ||
+                                argument == "--load-state" || argument == "--save-state";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -87,14 +86,16 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         {
             if (!parseWholeNumber(arguments[++i], 1, 65536, options.blockSize))
             {
-                error = "--block expects a whole number from 1 to 65536, got '" + arguments[i] + "'";
+                error =
+                    "--block expects a whole number from 1 to 65536, got '" + arguments[i] + "'";
                 return std::nullopt;
             }
         }
         else if (argument == "--bits")
         {
             int bits = 0;
-            if (!parseWholeNumber(arguments[++i], 16, 32, bits) || (bits != 16 && bits != 24 && bits != 32))
+            if (!parseWholeNumber(arguments[++i], 16, 32, bits) ||
+                (bits != 16 && bits != 24 && bits != 32))
             {
                 error = "--bits expects 16, 24 or 32, got '" + arguments[i] + "'";
                 return std::nullopt;

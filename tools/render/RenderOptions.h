@@ -6,8 +6,8 @@
 // What one run of the render tool was asked to do.
 struct RenderOptions
 {
-    juce::File input;  // none: render the built-in demo signal
-    juce::File output; // none: derived from the input's name
+    juce::File input;                 // none: render the built-in demo signal
+    juce::File output;                // none: derived from the input's name
     juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
     int blockSize = 512;
     int bitDepth = 0; // 0: 32-bit float for WAV, 24-bit otherwise

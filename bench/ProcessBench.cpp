@@ -1,0 +1,183 @@
+// Cost of processBlock per sample frame, beside two floors measured in the
+// same run: a plain gain-and-hard-clip loop, and JUCE's 2x oversampler alone.
+// Prints figures and ratios; it never fails on them.
+
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <iomanip>
+#include <iostream>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+void fillNoise(juce::AudioBuffer<float>& buffer, float amplitude)
+{
+    juce::Random random(99);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+}
+
+void finish(benchmark::State& state, int block)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
+}
+
+void processor(benchmark::State& state)
+{
+    const bool hq = state.range(0) != 0;
+    const int channels = static_cast<int>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
+    const bool clipping = state.range(3) != 0;
+
+    QuorvelAudioProcessor plugin;
+    const auto set =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    plugin.setBusesLayout(layout);
+    for (const auto& [id, value] : {std::pair<const char*, float>{"quality", hq ? 1.0f : 0.0f},
+                                    {"clip", clipping ? 6.0f : 0.0f}})
+    {
+        auto* parameter = plugin.valueTreeState.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+    plugin.prepareToPlay(sampleRate, block);
+
+    // Processed in place over and over. With 6 dB of drive the clipped output
+    // clips again on every pass, so the clip-activity meter works every frame;
+    // without drive, noise at half scale never reaches the knee.
+    juce::AudioBuffer<float> buffer(channels, block);
+    fillNoise(buffer, clipping ? 0.9f : 0.5f);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        plugin.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    finish(state, block);
+}
+
+void plainGainAndClip(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
+    juce::AudioBuffer<float> buffer(channels, block);
+    fillNoise(buffer, 0.9f);
+    const float gain = 1.0001f;
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            float* samples = buffer.getWritePointer(channel);
+            for (int i = 0; i < block; ++i)
+                samples[i] = std::clamp(samples[i] * gain, -1.0f, 1.0f);
+        }
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    finish(state, block);
+}
+
+void oversamplerAlone(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
+    using Oversampling = juce::dsp::Oversampling<float>;
+    Oversampling oversampler(static_cast<size_t>(channels), 1,
+                             Oversampling::filterHalfBandFIREquiripple, true, true);
+    oversampler.initProcessing(static_cast<size_t>(block));
+    juce::AudioBuffer<float> buffer(channels, block);
+    fillNoise(buffer, 0.9f);
+    juce::dsp::AudioBlock<float> audio(buffer);
+    for (auto _ : state)
+    {
+        auto up = oversampler.processSamplesUp(audio);
+        benchmark::DoNotOptimize(up.getChannelPointer(0));
+        oversampler.processSamplesDown(audio);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    finish(state, block);
+}
+
+void shapes(benchmark::internal::Benchmark* b, bool ofProcessor)
+{
+    const auto both = ofProcessor ? std::vector<int64_t>{0, 1} : std::vector<int64_t>{0};
+    for (const int64_t hq : both)
+        for (const int64_t channels : {1, 2})
+            for (const int64_t block : {64, 512, 2048})
+                for (const int64_t clipping : both)
+                    b->Args({hq, channels, block, clipping});
+    b->ArgNames({"hq", "ch", "block", "clipping"});
+}
+
+BENCHMARK(processor)->Apply([](auto* b) { shapes(b, true); });
+BENCHMARK(plainGainAndClip)->Apply([](auto* b) { shapes(b, false); });
+BENCHMARK(oversamplerAlone)->Apply([](auto* b) { shapes(b, false); });
+
+// Keeps every run's nanoseconds per frame so that ratios can be printed.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            const auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end() && items->second.value > 0.0)
+                nanosecondsPerFrame[run.benchmark_name()] = 1e9 / items->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        std::cout << "\nns per sample frame, and ratios to the floors\n"
+                  << "signal    ch  block  plain  HQ off  ratio   2x os  HQ on  ratio\n";
+        for (const int clipping : {0, 1})
+            for (const int channels : {1, 2})
+                for (const int block : {64, 512, 2048})
+                {
+                    const auto shape =
+                        "/ch:" + std::to_string(channels) + "/block:" + std::to_string(block);
+                    const auto floorShape = shape + "/clipping:0";
+                    const auto ownShape = shape + "/clipping:" + std::to_string(clipping);
+                    const double plain = find("plainGainAndClip/hq:0" + floorShape);
+                    const double off = find("processor/hq:0" + ownShape);
+                    const double os = find("oversamplerAlone/hq:0" + floorShape);
+                    const double on = find("processor/hq:1" + ownShape);
+                    std::cout << std::fixed << std::setprecision(2)
+                              << (clipping != 0 ? "clipping" : "clean   ") << std::setw(4)
+                              << channels << std::setw(7) << block << std::setw(7) << plain
+                              << std::setw(8) << off << std::setw(7) << off / plain << "x"
+                              << std::setw(7) << os << std::setw(7) << on << std::setw(6) << on / os
+                              << "x\n";
+                }
+        std::cout << "targets: HQ off within 4x the plain loop, HQ on within 1.3x the "
+                     "oversampler\n";
+    }
+
+private:
+    double find(const std::string& name) const
+    {
+        const auto found = nanosecondsPerFrame.find(name);
+        return found == nanosecondsPerFrame.end() ? 0.0 : found->second;
+    }
+
+    std::map<std::string, double> nanosecondsPerFrame;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every test: a ThreadSanitizer build of the test suite first, then the
+# release build's full suite through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup-debian.sh
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZER=thread \
+    -DQUORVEL_FORMATS=Standalone -DQUORVEL_BUILD_BENCH=OFF
+cmake --build build-tsan --target quorvel-tests
+echo "== ThreadSanitizer run"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --output-on-failure -j2)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build
+echo "== Test suite"
+(cd build && ctest --output-on-failure -j2)
