@@ -1,7 +1,11 @@
 # A rebuild of JUCE's modules dominates build time; ccache makes repeated
-# configure-from-scratch builds (CI, fresh build folders) cheap.
+# configure-from-scratch builds (CI's fresh clones, new build folders) cheap.
+# Paths inside the tree are hashed relative to it, so a clone elsewhere hits
+# the same cache entries.
 find_program(QUORVEL_CCACHE ccache)
 if(QUORVEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(CMAKE_C_COMPILER_LAUNCHER "${QUORVEL_CCACHE}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${QUORVEL_CCACHE}")
+    set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
+        CCACHE_NOHASHDIR=1 "${QUORVEL_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()

@@ -196,8 +196,7 @@ TEST(Processor, MonoIsTheLeftChannelOfStereo)
         const auto stereoOut =
             processInBlocks(stereo, signal, 300, [&](int) { setParameter(stereo, "clip", 9.0f); });
 
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            ASSERT_EQ(monoOut.getSample(0, i), stereoOut.getSample(0, i)) << "frame " << i;
+        EXPECT_TRUE(identicalChannel(monoOut, stereoOut, 0));
         EXPECT_EQ(mono.getClipActivity(), stereo.getClipActivity());
     }
 }
@@ -229,8 +228,8 @@ TEST(Processor, HostBlocksLargerThanPreparedAreProcessedInPieces)
 
         const auto big = processInBlocks(oversized, signal, 1000);
         const auto small = processInBlocks(reference, signal, 64);
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            ASSERT_EQ(big.getSample(1, i), small.getSample(1, i)) << i;
+        EXPECT_TRUE(identicalChannel(big, small, 0));
+        EXPECT_TRUE(identicalChannel(big, small, 1));
     }
 }
 
@@ -259,8 +258,8 @@ TEST(Processor, NonFiniteInputIsSilenceAndNeverPoisonsTheFilters)
         const auto fromDirty = processInBlocks(a, dirty, 256);
         const auto fromClean = processInBlocks(b, clean, 256);
         ASSERT_TRUE(allFinite(fromDirty));
-        for (int i = 0; i < dirty.getNumSamples(); ++i)
-            ASSERT_EQ(fromDirty.getSample(0, i), fromClean.getSample(0, i)) << i;
+        EXPECT_TRUE(identicalChannel(fromDirty, fromClean, 0));
+        EXPECT_TRUE(identicalChannel(fromDirty, fromClean, 1));
         EXPECT_GT(a.getOutputLevelLeft(), -30.0f);
     }
 }
@@ -288,8 +287,7 @@ TEST(Processor, EmptyBlocksMoveNoRampAndPreparingAgainStartsCleanly)
                                        setParameter(many, "clip", 12.0f);
                                        many.processBlock(empty, midi);
                                    });
-    for (int i = 0; i < signal.getNumSamples(); ++i)
-        ASSERT_EQ(a.getSample(0, i), b.getSample(0, i)) << i;
+    EXPECT_TRUE(identicalChannel(a, b, 0));
 }
 
 TEST(Processor, UnpreparedOrReleasedProcessorPassesAudioThrough)

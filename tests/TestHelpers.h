@@ -96,6 +96,19 @@ inline bool allFinite(const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+// Compares one channel of two outputs sample for sample, bit for bit.
+inline testing::AssertionResult identicalChannel(const juce::AudioBuffer<float>& a,
+                                                 const juce::AudioBuffer<float>& b, int channel)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return testing::AssertionFailure() << "lengths differ";
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        if (a.getSample(channel, i) != b.getSample(channel, i))
+            return testing::AssertionFailure() << "frame " << i << ": " << a.getSample(channel, i)
+                                               << " vs " << b.getSample(channel, i);
+    return testing::AssertionSuccess();
+}
+
 inline float decibelsToGain(float db)
 {
     return std::pow(10.0f, db / 20.0f);
