@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Checks the built LV2 bundle with Debian's lilv tools, independently of JUCE:
+# it must load cleanly and describe the plug-in and its ports. (This lv2info
+# does not print lv2:Parameter properties; the parameters are checked by
+# hosting the bundle in the JUCE host tests.)
+set -euo pipefail
+folder=$(realpath "$1")
+uri="$2"
+
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+info=$(LV2_PATH="$folder" lv2info "$uri" 2>"$errors")
+
+fail() { echo "lv2info check: $*" >&2; exit 1; }
+
+if [ -s "$errors" ]; then
+    cat "$errors" >&2
+    fail "lilv reported problems with the bundle"
+fi
+grep -q "Name: *BRASK Quorvel" <<<"$info" || fail "name missing"
+grep -q "Author: *Velmora" <<<"$info" || fail "author missing"
+[ "$(grep -c 'lv2core#AudioPort' <<<"$info")" -eq 4 ] || fail "expected 4 audio ports"
+grep -q "Symbol: *enabled" <<<"$info" || fail "host bypass port missing"
+grep -q "Extension Data: *http://lv2plug.in/ns/ext/state#interface" <<<"$info" || fail "no state interface"
+LV2_PATH="$folder" lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
+echo "lv2info: bundle loads cleanly; name, author, 4 audio ports, bypass port and state interface present"
