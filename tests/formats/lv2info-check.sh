@@ -7,11 +7,11 @@ set -euo pipefail
 folder=$(realpath "$1")
 uri="$2"
 
+fail() { echo "lv2info check: $*" >&2; exit 1; }
+
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
-info=$(LV2_PATH="$folder" lv2info "$uri" 2>"$errors")
-
-fail() { echo "lv2info check: $*" >&2; exit 1; }
+info=$(LV2_PATH="$folder" lv2info "$uri" 2>"$errors") || fail "lv2info cannot load $uri from $folder"
 
 if [ -s "$errors" ]; then
     cat "$errors" >&2
