@@ -34,11 +34,7 @@ void processor(benchmark::State& state)
     const bool clipping = state.range(3) != 0;
 
     QuorvelAudioProcessor plugin;
-    const auto set =
-        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
+    const auto layout = matchingBusesLayout(channels);
     plugin.setBusesLayout(layout);
     for (const auto& [id, value] : {std::pair<const char*, float>{"quality", hq ? 1.0f : 0.0f},
                                     {"clip", clipping ? 6.0f : 0.0f}})

@@ -22,11 +22,7 @@ inline float getParameter(QuorvelAudioProcessor& processor, const char* id)
 // Sets a mono or stereo layout and prepares, as a host does.
 inline void prepare(QuorvelAudioProcessor& processor, int channels, double sampleRate, int block)
 {
-    const auto set =
-        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
+    const auto layout = matchingBusesLayout(channels);
     ASSERT_TRUE(processor.setBusesLayout(layout));
     processor.setRateAndBufferSizeDetails(sampleRate, block);
     processor.prepareToPlay(sampleRate, block);

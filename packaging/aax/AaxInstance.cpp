@@ -1,6 +1,7 @@
 #include "AaxInstance.h"
 
 #include "AaxDescription.h"
+#include "processor/PluginProcessor.h"
 
 namespace QuorvelAax
 {
@@ -110,11 +111,7 @@ public:
     {
         if (sampleRate <= 0.0 || maximumBlock <= 0 || (channels != 1 && channels != 2))
             return resultInvalidArgument;
-        const auto set =
-            channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(set);
-        layout.outputBuses.add(set);
+        const auto layout = matchingBusesLayout(channels);
         if (!processor->setBusesLayout(layout))
             return resultFailure;
         processor->setRateAndBufferSizeDetails(sampleRate, maximumBlock);

@@ -39,6 +39,16 @@ void updateLevels(Dsp::LevelFollower& left, Dsp::LevelFollower& right,
 }
 } // namespace
 
+juce::AudioProcessor::BusesLayout matchingBusesLayout(int channels)
+{
+    const auto set =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    return layout;
+}
+
 QuorvelAudioProcessor::QuorvelAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)

@@ -8,6 +8,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+// The one input and one output bus of a mono (1) or stereo (2) layout, the
+// two layouts the processor accepts.
+juce::AudioProcessor::BusesLayout matchingBusesLayout(int channels);
+
 class QuorvelAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
 {

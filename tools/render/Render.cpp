@@ -230,11 +230,7 @@ int render(const RenderOptions& options, std::ostream& out)
     for (const auto& id : options.parameters.getAllKeys())
         applyParameter(processor, id, options.parameters[id]);
 
-    const auto set =
-        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
+    const auto layout = matchingBusesLayout(channels);
     if (!processor.setBusesLayout(layout))
         fail("the plug-in refused a " + juce::String(channels) + "-channel layout");
 
