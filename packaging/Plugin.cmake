@@ -33,6 +33,14 @@ target_compile_definitions(Quorvel
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# JUCE's own checks (jassert, the dangling look-and-feel check, the leak
+# detector) compiled in and reported through the logger, for the test build
+# that turns them into failures.
+option(QUORVEL_JUCE_CHECKS "Compile JUCE's assertions and leak checks into every target" OFF)
+if(QUORVEL_JUCE_CHECKS)
+    target_compile_definitions(Quorvel PUBLIC JUCE_LOG_ASSERTIONS=1 JUCE_CHECK_MEMORY_LEAKS=1)
+endif()
+
 target_link_libraries(Quorvel
     PRIVATE
         juce::juce_audio_utils

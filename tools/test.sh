@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test: a ThreadSanitizer build of the test suite first, then the
-# release build's full suite through CTest.
+# Runs every test: a ThreadSanitizer build of the test suite first (with
+# JUCE's own assertions and leak checks compiled in, so that they fail tests),
+# then the release build's full suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup-debian.sh
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZER=thread \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZER=thread -DQUORVEL_JUCE_CHECKS=ON \
     -DQUORVEL_FORMATS=Standalone -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF
 cmake --build build-tsan --target quorvel-tests
 echo "== ThreadSanitizer run"

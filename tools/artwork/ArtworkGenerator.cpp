@@ -6,9 +6,9 @@
 // The typeface (resources/DDIN.otf) must already be there: the background's
 // wordmark and captions are set in it.
 
+#include <iostream>
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <iostream>
 
 namespace
 {
@@ -31,10 +31,11 @@ juce::Font font(float height, float kerning = 0.0f)
 // Sets text so that its capitals fill exactly the given box of pixel rows
 // and columns, choosing the height from the cap height and the spacing from
 // the width; a positive weight thickens the strokes by that many pixels.
-void drawFittedCaps(Graphics& g, const juce::String& text, juce::Rectangle<float> box, Colour colour,
-                    float weight = 0.0f)
+void drawFittedCaps(Graphics& g, const juce::String& text, juce::Rectangle<float> box,
+                    Colour colour, float weight = 0.0f)
 {
-    const auto capHeightAt = [&](float height, float kerning) {
+    const auto capHeightAt = [&](float height, float kerning)
+    {
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText(font(height, kerning), text, 0.0f, 0.0f);
         return glyphs.getBoundingBox(0, -1, true);
@@ -45,7 +46,8 @@ void drawFittedCaps(Graphics& g, const juce::String& text, juce::Rectangle<float
     for (int i = 0; i < 40; ++i)
     {
         const auto width = capHeightAt(height, kerning).getWidth();
-        kerning += (box.getWidth() - width) / (height * static_cast<float>(std::max(1, text.length() - 1)));
+        kerning += (box.getWidth() - width) /
+                   (height * static_cast<float>(std::max(1, text.length() - 1)));
     }
 
     juce::GlyphArrangement glyphs;
@@ -67,7 +69,8 @@ Image background()
     Graphics g(image);
     g.fillAll(Colour(0xFF141318));
 
-    juce::ColourGradient panel(Colour(0xFF212025), 0.0f, 279.0f, Colour(0xFF121214), 0.0f, 523.0f, false);
+    juce::ColourGradient panel(Colour(0xFF212025), 0.0f, 279.0f, Colour(0xFF121214), 0.0f, 523.0f,
+                               false);
     g.setGradientFill(panel);
     g.fillRect(0, 279, 218, 244);
     // A hairline of light where the panel meets the upper area.
@@ -75,7 +78,7 @@ Image background()
     g.fillRect(0, 279, 218, 1);
 
     drawFittedCaps(g, "BRASK", {54.0f, 22.0f, 112.0f, 20.0f}, Colour(0xFFD6D5DA), 1.0f);
-    drawFittedCaps(g, "QUORVEL", {73.0f, 54.0f, 72.0f, 11.0f}, pink);
+    drawFittedCaps(g, "QUORVEL", {73.0f, 54.0f, 71.0f, 10.0f}, pink, 0.5f);
 
     const Colour caption(0xFF8A898F);
     drawFittedCaps(g, "HQ", {187.0f, 385.0f, 14.0f, 10.0f}, caption);
@@ -109,7 +112,8 @@ void drawClipKnobFrame(Graphics& g, float proportion)
 
     Path ring;
     ring.addCentredArc(centre.x, centre.y, ringRadius, ringRadius, 0.0f, start, end, true);
-    const juce::PathStrokeType stroke(ringWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType stroke(ringWidth, juce::PathStrokeType::curved,
+                                      juce::PathStrokeType::rounded);
     g.setColour(Colour(0xFF0B0B0D));
     g.strokePath(ring, stroke);
     g.setColour(Colour(0xFF2A292E));
@@ -139,16 +143,17 @@ void drawClipKnobFrame(Graphics& g, float proportion)
                       2.0f * capRadius + grow, 2.0f * capRadius + grow * 0.6f);
     }
 
-    juce::ColourGradient capShade(Colour(0xFF4A4950), centre.x, centre.y - capRadius, Colour(0xFF1E1D22), centre.x,
-                                  centre.y + capRadius, false);
+    juce::ColourGradient capShade(Colour(0xFF4A4950), centre.x, centre.y - capRadius,
+                                  Colour(0xFF1E1D22), centre.x, centre.y + capRadius, false);
     g.setGradientFill(capShade);
     g.fillEllipse(centre.x - capRadius, centre.y - capRadius, 2.0f * capRadius, 2.0f * capRadius);
 
-    juce::ColourGradient face(Colour(0xFF37363C), centre.x, centre.y - capRadius * 0.6f, Colour(0xFF242328), centre.x,
-                              centre.y + capRadius, false);
+    juce::ColourGradient face(Colour(0xFF37363C), centre.x, centre.y - capRadius * 0.6f,
+                              Colour(0xFF242328), centre.x, centre.y + capRadius, false);
     g.setGradientFill(face);
     const float faceRadius = capRadius - 2.0f;
-    g.fillEllipse(centre.x - faceRadius, centre.y - faceRadius, 2.0f * faceRadius, 2.0f * faceRadius);
+    g.fillEllipse(centre.x - faceRadius, centre.y - faceRadius, 2.0f * faceRadius,
+                  2.0f * faceRadius);
 
     const float angle = start + proportion * (end - start);
     const auto dot = onCircle(centre, capRadius - 9.0f, angle);
@@ -169,14 +174,16 @@ Point<float> onHill(float proportion)
 
 void drawCurveFrame(Graphics& g, float proportion)
 {
-    const auto trackPath = [](float from, float to) {
+    const auto trackPath = [](float from, float to)
+    {
         Path path;
         path.startNewSubPath(onHill(from));
         for (int i = 1; i <= 64; ++i)
             path.lineTo(onHill(from + (to - from) * static_cast<float>(i) / 64.0f));
         return path;
     };
-    const juce::PathStrokeType stroke(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType stroke(3.0f, juce::PathStrokeType::curved,
+                                      juce::PathStrokeType::rounded);
 
     g.setColour(Colour(0xFF0B0B0D));
     g.strokePath(trackPath(0.0f, 1.0f), juce::PathStrokeType(4.0f, juce::PathStrokeType::curved,
@@ -193,8 +200,8 @@ void drawCurveFrame(Graphics& g, float proportion)
     const auto handle = onHill(proportion);
     g.setColour(Colour(0xFF000000).withAlpha(0.35f));
     g.fillEllipse(handle.x - 5.5f, handle.y - 4.5f, 11.0f, 11.0f);
-    juce::ColourGradient shade(Colour(0xFFE4E3E8), handle.x, handle.y - 4.5f, Colour(0xFFA5A4AA), handle.x,
-                               handle.y + 4.5f, false);
+    juce::ColourGradient shade(Colour(0xFFE4E3E8), handle.x, handle.y - 4.5f, Colour(0xFFA5A4AA),
+                               handle.x, handle.y + 4.5f, false);
     g.setGradientFill(shade);
     g.fillEllipse(handle.x - 4.5f, handle.y - 4.5f, 9.0f, 9.0f);
 }
@@ -206,7 +213,8 @@ Image filmstrip(int frameWidth, int frameHeight, void (*drawFrame)(Graphics&, fl
     for (int frame = 0; frame < 90; ++frame)
     {
         juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(frame % 9 * frameWidth, frame / 9 * frameHeight, frameWidth, frameHeight);
+        g.reduceClipRegion(frame % 9 * frameWidth, frame / 9 * frameHeight, frameWidth,
+                           frameHeight);
         g.setOrigin(frame % 9 * frameWidth, frame / 9 * frameHeight);
         drawFrame(g, static_cast<float>(frame) / 89.0f);
     }
@@ -236,8 +244,8 @@ Image lamp(bool on)
             g.setColour(Colour(0xFFB38CFF).withAlpha(0.05f));
             g.fillEllipse(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
         }
-        juce::ColourGradient lit(Colour(0xFFC8A8FF), centre.x - 1.0f, centre.y - 1.5f, Colour(0xFF7F3FFF), centre.x,
-                                 centre.y + 4.0f, true);
+        juce::ColourGradient lit(Colour(0xFFC8A8FF), centre.x - 1.0f, centre.y - 1.5f,
+                                 Colour(0xFF7F3FFF), centre.x, centre.y + 4.0f, true);
         g.setGradientFill(lit);
         g.fillEllipse(centre.x - 4.0f, centre.y - 4.0f, 8.0f, 8.0f);
     }
@@ -245,8 +253,8 @@ Image lamp(bool on)
     {
         g.setColour(Colour(0xFF2B2B2E));
         g.fillEllipse(centre.x - 5.5f, centre.y - 5.5f, 11.0f, 11.0f);
-        juce::ColourGradient dot(Colour(0xFF636366), centre.x, centre.y - 3.0f, Colour(0xFF474749), centre.x,
-                                 centre.y + 4.0f, false);
+        juce::ColourGradient dot(Colour(0xFF636366), centre.x, centre.y - 3.0f, Colour(0xFF474749),
+                                 centre.x, centre.y + 4.0f, false);
         g.setGradientFill(dot);
         g.fillEllipse(centre.x - 4.5f, centre.y - 4.5f, 9.0f, 9.0f);
     }
@@ -257,7 +265,8 @@ Image animationBackdrop()
 {
     Image image(Image::ARGB, 152, 152, true);
     Graphics g(image);
-    juce::ColourGradient glow(Colour(0xFFCE1C4A), 76.0f, 76.0f, Colour(0xFF56202F), 76.0f, 0.0f, true);
+    juce::ColourGradient glow(Colour(0xFFCE1C4A), 76.0f, 76.0f, Colour(0xFF56202F), 76.0f, 0.0f,
+                              true);
     glow.addColour(0.55, Colour(0xFF8E1E3D));
     g.setGradientFill(glow);
     g.fillEllipse(0.0f, 0.0f, 152.0f, 152.0f);
@@ -287,8 +296,8 @@ int main(int argc, char* argv[])
     juce::MemoryBlock fontData;
     if (!folder.getChildFile("DDIN.otf").loadFileAsData(fontData))
     {
-        std::cerr << "quorvel-artwork: error: cannot read " << folder.getChildFile("DDIN.otf").getFullPathName()
-                  << "\n";
+        std::cerr << "quorvel-artwork: error: cannot read "
+                  << folder.getChildFile("DDIN.otf").getFullPathName() << "\n";
         return 1;
     }
     typeface = juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize());
@@ -298,11 +307,16 @@ int main(int argc, char* argv[])
     jpeg.setQuality(0.92f);
 
     bool ok = write(folder.getChildFile("background.jpg"), background(), jpeg);
-    ok = write(folder.getChildFile("clip_slider.png"), filmstrip(99, 111, drawClipKnobFrame), png) && ok;
-    ok = write(folder.getChildFile("clip_curve_slider.png"), filmstrip(90, 27, drawCurveFrame), png) && ok;
+    ok =
+        write(folder.getChildFile("clip_slider.png"), filmstrip(99, 111, drawClipKnobFrame), png) &&
+        ok;
+    ok = write(folder.getChildFile("clip_curve_slider.png"), filmstrip(90, 27, drawCurveFrame),
+               png) &&
+         ok;
     ok = write(folder.getChildFile("small_knob.png"), smallKnob(), png) && ok;
     ok = write(folder.getChildFile("hq_on.png"), lamp(true), png) && ok;
     ok = write(folder.getChildFile("hq_off.png"), lamp(false), png) && ok;
-    ok = write(folder.getChildFile("clip_animation_background.png"), animationBackdrop(), png) && ok;
+    ok =
+        write(folder.getChildFile("clip_animation_background.png"), animationBackdrop(), png) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,54 @@
+#include "AuxSlider.h"
+
+#include <BinaryData.h>
+
+namespace Gui
+{
+AuxSlider::AuxSlider()
+    : juce::Slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
+{
+    setLookAndFeel(&knobLookAndFeel);
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    setColour(juce::Slider::trackColourId, juce::Colours::transparentBlack);
+    setColour(juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
+}
+
+AuxSlider::~AuxSlider()
+{
+    setLookAndFeel(nullptr);
+}
+
+AuxSlider::AuxSliderLookAndFeel::AuxSliderLookAndFeel()
+{
+    setColour(juce::BubbleComponent::backgroundColourId, juce::Colour::fromString("FF303034"));
+    setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
+}
+
+void AuxSlider::AuxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
+                                                       int height, float sliderPos,
+                                                       float rotaryStartAngle, float rotaryEndAngle,
+                                                       juce::Slider& slider)
+{
+    const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+    const float pivot = static_cast<float>(slider.getWidth()) * 0.5f;
+
+    // Decoded afresh for every draw: the picture is tiny and this keeps the
+    // look-and-feel free of state.
+    const auto face = juce::Drawable::createFromImageData(BinaryData::small_knob_png,
+                                                          BinaryData::small_knob_pngSize);
+    if (face == nullptr)
+        return;
+
+    if (width > 0 && height > 0)
+        face->setTransformToFit(juce::Rectangle<int>(x, y, width, height).toFloat(),
+                                juce::RectanglePlacement(juce::RectanglePlacement::xLeft));
+
+    face->draw(g, 1.0f, juce::AffineTransform::rotation(angle, pivot, pivot));
+}
+
+juce::Font AuxSlider::AuxSliderLookAndFeel::getSliderPopupFont(juce::Slider&)
+{
+    return juce::Font(13.0f, juce::Font::plain).withExtraKerningFactor(0.15f);
+}
+} // namespace Gui

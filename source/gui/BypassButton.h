@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Gui
+{
+// An invisible area that clicks another button when released on: laid over
+// the clip animation, it makes the animation the clip bypass switch.
+class BypassButton : public juce::Component
+{
+public:
+    explicit BypassButton(juce::Button& target);
+    ~BypassButton() override;
+
+    void mouseUp(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    juce::Button& targetButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BypassButton)
+};
+} // namespace Gui

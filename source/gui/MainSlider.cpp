@@ -1,0 +1,76 @@
+#include "MainSlider.h"
+
+#include <BinaryData.h>
+
+namespace Gui
+{
+namespace
+{
+constexpr int framesPerRow = 9;
+constexpr int lastFrame = 89;
+} // namespace
+
+MainSlider::MainSlider(int type)
+    : juce::Slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
+      knobLookAndFeel(type)
+{
+    setLookAndFeel(&knobLookAndFeel);
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    setColour(juce::Slider::trackColourId, juce::Colours::transparentBlack);
+    setColour(juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
+    setNumDecimalPlacesToDisplay(0);
+}
+
+MainSlider::~MainSlider()
+{
+    setLookAndFeel(nullptr);
+}
+
+MainSlider::MainSliderLookAndFeel::MainSliderLookAndFeel(int type)
+{
+    if (type == 0)
+        filmstrip = juce::ImageCache::getFromMemory(BinaryData::clip_slider_png,
+                                                    BinaryData::clip_slider_pngSize);
+    else if (type == 1)
+        filmstrip = juce::ImageCache::getFromMemory(BinaryData::clip_curve_slider_png,
+                                                    BinaryData::clip_curve_slider_pngSize);
+
+    setColour(juce::BubbleComponent::backgroundColourId, juce::Colour::fromString("FF303034"));
+    setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
+}
+
+int MainSlider::MainSliderLookAndFeel::frameFor(double value, double minimum, double maximum)
+{
+    // The value's linear place in the range, whatever skew the slider has.
+    const double proportion = (value - minimum) / (maximum - minimum);
+    return static_cast<int>(std::ceil(proportion * lastFrame));
+}
+
+void MainSlider::MainSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
+                                                         int height, float, float, float,
+                                                         juce::Slider& slider)
+{
+    const int frame = frameFor(slider.getValue(), slider.getMinimum(), slider.getMaximum());
+
+    if (!slider.isEnabled())
+        g.setOpacity(0.5f);
+
+    if (!filmstrip.isValid())
+        return;
+
+    const int column = frame % framesPerRow;
+    const int row = frame / framesPerRow;
+    g.drawImage(filmstrip, x, y, width, height, width * column, height * row, width, height, false);
+}
+
+juce::Font MainSlider::MainSliderLookAndFeel::getSliderPopupFont(juce::Slider&)
+{
+    return juce::Font(13.0f, juce::Font::plain).withExtraKerningFactor(0.15f);
+}
+
+int MainSlider::MainSliderLookAndFeel::getSliderPopupPlacement(juce::Slider&)
+{
+    return juce::BubbleComponent::above;
+}
+} // namespace Gui

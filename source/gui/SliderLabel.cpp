@@ -1,0 +1,29 @@
+#include "SliderLabel.h"
+
+#include "BaseLookAndFeel.h"
+
+namespace Gui
+{
+SliderLabel::SliderLabel(const juce::String& text) : juce::Label(text, text), initialText(text)
+{
+    setJustificationType(juce::Justification::centred);
+    setText(initialText, juce::dontSendNotification);
+    setColour(juce::Label::textColourId, captionColour);
+    setFont(juce::Font(12.0f, juce::Font::plain).withExtraKerningFactor(0.3f));
+}
+
+SliderLabel::~SliderLabel() = default;
+
+// Both handlers replace the label's own, which could open its text editor.
+void SliderLabel::mouseUp(const juce::MouseEvent& event)
+{
+    if (onMouseUp)
+        onMouseUp(event);
+}
+
+void SliderLabel::mouseDoubleClick(const juce::MouseEvent& event)
+{
+    if (onDoubleClick)
+        onDoubleClick(event);
+}
+} // namespace Gui

@@ -1,0 +1,208 @@
+// The embedded pictures and typeface: formats, sizes, and what a user sees
+// at the places the editor relies on.
+
+#include "GuiTestSupport.h"
+
+using namespace testing_support;
+
+namespace
+{
+struct PictureFacts
+{
+    const char* name;
+    const char* data;
+    int size;
+    int width;
+    int height;
+};
+
+const PictureFacts pngs[] = {
+    {"clip_slider", BinaryData::clip_slider_png, BinaryData::clip_slider_pngSize, 891, 1110},
+    {"clip_curve_slider", BinaryData::clip_curve_slider_png, BinaryData::clip_curve_slider_pngSize,
+     810, 270},
+    {"hq_on", BinaryData::hq_on_png, BinaryData::hq_on_pngSize, 34, 34},
+    {"hq_off", BinaryData::hq_off_png, BinaryData::hq_off_pngSize, 34, 34},
+    {"clip_animation_background", BinaryData::clip_animation_background_png,
+     BinaryData::clip_animation_background_pngSize, 152, 152},
+    {"small_knob", BinaryData::small_knob_png, BinaryData::small_knob_pngSize, 20, 20},
+};
+
+const juce::Image& background()
+{
+    static const auto image =
+        embeddedImage(BinaryData::background_jpg, BinaryData::background_jpgSize);
+    return image;
+}
+
+bool anyPixel(const juce::Image& image, juce::Rectangle<int> area,
+              const std::function<bool(juce::Colour)>& test)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (test(image.getPixelAt(x, y)))
+                return true;
+    return false;
+}
+
+bool isLight(juce::Colour pixel)
+{
+    return pixel.getPerceivedBrightness() > 0.35f;
+}
+
+bool near(juce::Colour pixel, juce::uint32 argb, int tolerance)
+{
+    const juce::Colour expected(argb);
+    return std::abs(pixel.getRed() - expected.getRed()) <= tolerance &&
+           std::abs(pixel.getGreen() - expected.getGreen()) <= tolerance &&
+           std::abs(pixel.getBlue() - expected.getBlue()) <= tolerance;
+}
+} // namespace
+
+TEST(Artwork, PngsAreEightBitRgbaNotInterlacedAtTheirSizes)
+{
+    for (const auto& png : pngs)
+    {
+        SCOPED_TRACE(png.name);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(png.data);
+        ASSERT_GT(png.size, 33);
+        EXPECT_EQ(std::string(png.data + 1, 3), "PNG");
+        EXPECT_EQ(bytes[24], 8); // bit depth
+        EXPECT_EQ(bytes[25], 6); // colour type: RGBA
+        EXPECT_EQ(bytes[28], 0); // not interlaced
+
+        const auto image = embeddedImage(png.data, png.size);
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), png.width);
+        EXPECT_EQ(image.getHeight(), png.height);
+        // Transparent outside the drawn shapes.
+        EXPECT_EQ(image.getPixelAt(0, png.height - 1).getAlpha(), 0);
+    }
+}
+
+TEST(Artwork, BackgroundIsABaselineJpegWithItsPanelsCaptionsAndGrooves)
+{
+    const std::string jpeg(BinaryData::background_jpg,
+                           static_cast<size_t>(BinaryData::background_jpgSize));
+    const auto startOfFrame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(startOfFrame, std::string::npos) << "baseline frame marker";
+    EXPECT_EQ(jpeg.find("\xFF\xC2"), std::string::npos) << "not progressive";
+    EXPECT_EQ(static_cast<unsigned char>(jpeg[startOfFrame + 9]), 3) << "three colour components";
+
+    const auto& image = background();
+    ASSERT_EQ(image.getWidth(), 218);
+    ASSERT_EQ(image.getHeight(), 523);
+
+    EXPECT_TRUE(near(image.getPixelAt(30, 200), 0xFF141318, 4));
+    EXPECT_TRUE(near(image.getPixelAt(30, 285), 0xFF212025, 5));
+    EXPECT_TRUE(near(image.getPixelAt(30, 521), 0xFF121214, 5));
+
+    // Wordmark: light capitals in rows 22 to 42, pink ones in rows 54 to 64,
+    // nothing around them.
+    EXPECT_TRUE(anyPixel(image, {54, 22, 113, 21}, isLight));
+    EXPECT_FALSE(anyPixel(image, {40, 10, 140, 10}, isLight));
+    EXPECT_TRUE(anyPixel(image, {73, 54, 72, 11},
+                         [](juce::Colour c)
+                         { return c.getRed() > 120 && c.getRed() > c.getGreen() + 60; }));
+    EXPECT_FALSE(anyPixel(image, {40, 46, 140, 6}, isLight));
+
+    const auto captionInk = [](juce::Colour c) { return c.getPerceivedBrightness() > 0.25f; };
+    EXPECT_TRUE(anyPixel(image, {187, 385, 14, 10}, captionInk)) << "HQ";
+    EXPECT_TRUE(anyPixel(image, {11, 498, 10, 8}, captionInk)) << "IN";
+    EXPECT_TRUE(anyPixel(image, {109, 497, 20, 9}, captionInk)) << "OUT";
+    EXPECT_FALSE(anyPixel(image, {150, 380, 30, 20}, captionInk)) << "lamp area is plain";
+
+    for (const auto& groove : {juce::Point<int>(56, 497), juce::Point<int>(56, 503),
+                               juce::Point<int>(164, 497), juce::Point<int>(164, 503)})
+    {
+        const auto inside = image.getPixelAt(groove.x + 22, groove.y + 2).getPerceivedBrightness();
+        const auto beside = image.getPixelAt(groove.x + 22, groove.y - 2).getPerceivedBrightness();
+        EXPECT_GT(inside, beside + 0.05f) << groove.toString();
+    }
+}
+
+TEST(Artwork, KnobFramesFillThePinkRingMonotonically)
+{
+    const auto strip = embeddedImage(BinaryData::clip_slider_png, BinaryData::clip_slider_pngSize);
+    int previous = -1;
+    for (int frame = 0; frame < 90; ++frame)
+    {
+        const auto cell = frameOf(strip, frame, 99, 111);
+        int pink = 0;
+        for (int y = 0; y < 111; ++y)
+            for (int x = 0; x < 99; ++x)
+                pink += isPink(cell.getPixelAt(x, y)) ? 1 : 0;
+        if (frame == 0)
+            EXPECT_EQ(pink, 0);
+        EXPECT_GT(pink, previous) << "frame " << frame;
+        previous = pink;
+    }
+}
+
+TEST(Artwork, CurveHandleTravelsLeftToRightAcrossTheFrames)
+{
+    const auto strip =
+        embeddedImage(BinaryData::clip_curve_slider_png, BinaryData::clip_curve_slider_pngSize);
+    const auto handleX = [&](int frame)
+    {
+        // The handle is the light-grey disc: the mean x of its pixels.
+        const auto cell = frameOf(strip, frame, 90, 27);
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 90; ++x)
+            {
+                const auto pixel = cell.getPixelAt(x, y);
+                if (pixel.getAlpha() > 200 && pixel.getSaturation() < 0.1f &&
+                    pixel.getBrightness() > 0.6f)
+                {
+                    sum += x;
+                    ++count;
+                }
+            }
+        return count > 0 ? sum / count : -1.0;
+    };
+
+    EXPECT_NEAR(handleX(0), 9.0, 1.5);
+    EXPECT_NEAR(handleX(89), 80.0, 1.5);
+    for (int frame = 1; frame < 90; ++frame)
+        EXPECT_GT(handleX(frame), handleX(frame - 1)) << frame;
+}
+
+TEST(Artwork, SmallPicturesShowTheirShapes)
+{
+    const auto knob = embeddedImage(BinaryData::small_knob_png, BinaryData::small_knob_pngSize);
+    for (const auto& marker : {juce::Point<int>(9, 5), juce::Point<int>(10, 6)})
+        EXPECT_EQ(knob.getPixelAt(marker.x, marker.y).getARGB(), 0xFF9F9F9Fu);
+    EXPECT_GT(knob.getPixelAt(10, 0).getAlpha(), 100) << "ring touches the top edge";
+    EXPECT_GT(knob.getPixelAt(0, 10).getAlpha(), 100) << "ring touches the left edge";
+    EXPECT_EQ(knob.getPixelAt(10, 10).getAlpha(), 0) << "open centre";
+
+    const auto on = embeddedImage(BinaryData::hq_on_png, BinaryData::hq_on_pngSize);
+    const auto lit = on.getPixelAt(17, 18);
+    EXPECT_GT(lit.getBlue(), lit.getGreen() + 80);
+    EXPECT_GT(lit.getRed(), lit.getGreen());
+    EXPECT_GT(on.getPixelAt(17, 27).getAlpha(), 0) << "glow around the dot";
+
+    const auto off = embeddedImage(BinaryData::hq_off_png, BinaryData::hq_off_pngSize);
+    EXPECT_TRUE(near(off.getPixelAt(17, 17), 0xFF555555, 16));
+    EXPECT_LT(off.getPixelAt(17, 22).getPerceivedBrightness(),
+              off.getPixelAt(17, 17).getPerceivedBrightness());
+    EXPECT_EQ(off.getPixelAt(17, 27).getAlpha(), 0);
+
+    const auto backdrop = embeddedImage(BinaryData::clip_animation_background_png,
+                                        BinaryData::clip_animation_background_pngSize);
+    EXPECT_TRUE(near(backdrop.getPixelAt(76, 76), 0xFFCE1C4A, 8));
+    EXPECT_TRUE(near(backdrop.getPixelAt(76, 2), 0xFF56202F, 24));
+    EXPECT_EQ(backdrop.getPixelAt(2, 2).getAlpha(), 0);
+}
+
+TEST(Artwork, TypefaceIsOneRegularFaceOfAThousandUnits)
+{
+    auto typeface = juce::Typeface::createSystemTypefaceFor(
+        BinaryData::DDIN_otf, static_cast<size_t>(BinaryData::DDIN_otfSize));
+    ASSERT_NE(typeface, nullptr);
+    EXPECT_EQ(typeface->getName(), "Barlow");
+    EXPECT_EQ(typeface->getStyle(), "Regular");
+    const std::string header(BinaryData::DDIN_otf, 4);
+    EXPECT_TRUE(header == std::string("\0\1\0\0", 4) || header == "OTTO");
+}
