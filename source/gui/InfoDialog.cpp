@@ -1,0 +1,51 @@
+#include "InfoDialog.h"
+
+namespace Gui
+{
+InfoDialog::InfoDialog()
+{
+    backdropButton.onClick = [this] { setVisible(false); };
+    backdropButton.setAlpha(0.0f);
+    closeButton.onClick = [this] { setVisible(false); };
+
+    const juce::Font lineFont(15.0f, juce::Font::plain);
+
+    versionLabel.setText(juce::String(JucePlugin_Name) + " (" + JucePlugin_VersionString + ")",
+                         juce::dontSendNotification);
+    versionLabel.setJustificationType(juce::Justification::centred);
+    versionLabel.setFont(lineFont);
+
+    noticeLabel.setText(juce::String::fromUTF8("\xc2\xa9 2026 Velmora. Quorvel\xe2\x84\xa2"),
+                        juce::dontSendNotification);
+    noticeLabel.setJustificationType(juce::Justification::centred);
+    noticeLabel.setFont(lineFont);
+
+    websiteLink.setButtonText(websiteAddress);
+    websiteLink.setURL(juce::URL(websiteAddress));
+    websiteLink.setJustificationType(juce::Justification::centred);
+    websiteLink.setFont(lineFont, false, juce::Justification::horizontallyCentred);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             &backdropButton, &closeButton, &versionLabel, &noticeLabel, &websiteLink})
+        addAndMakeVisible(child);
+}
+
+void InfoDialog::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black.withAlpha(0.2f));
+    juce::DropShadow(juce::Colours::black.withAlpha(0.7f), 30, {}).drawForRectangle(g, panelBounds);
+    g.setColour(juce::Colour::fromString("FF151519"));
+    g.fillRect(panelBounds);
+}
+
+void InfoDialog::resized()
+{
+    backdropButton.setBounds(getLocalBounds());
+    versionLabel.setBounds(11, 199, 198, 26);
+    websiteLink.setBounds(11, 225, 198, 26);
+    noticeLabel.setBounds(11, 251, 198, 26);
+    auto panel = panelBounds;
+    closeButton.setBounds(
+        panel.removeFromBottom(static_cast<int>(panelBounds.getHeight() * 0.25f)));
+}
+} // namespace Gui

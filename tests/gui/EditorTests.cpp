@@ -1,0 +1,466 @@
+// The editor window and the parts that only exist inside it: the clip
+// animation with its section, the info dialog, and the editor binding
+// everything to the parameters. Screenshots of the whole window are saved.
+
+#include "GuiTestSupport.h"
+#include "TestHelpers.h"
+#include "editor/PluginEditor.h"
+#include "gui/ClipAnimation.h"
+
+#include <future>
+#include <thread>
+
+using namespace testing_support;
+
+namespace
+{
+template <typename Type>
+Type* findChild(juce::Component& root, const std::function<bool(Type&)>& matches = {})
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*>(child);
+            typed != nullptr && (!matches || matches(*typed)))
+            return typed;
+        if (auto* found = findChild<Type>(*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+Gui::MainSlider& clipKnob(juce::Component& editor)
+{
+    return *findChild<Gui::MainSlider>(editor,
+                                       [](Gui::MainSlider& s) { return s.getWidth() == 99; });
+}
+
+Gui::MainSlider& curveControl(juce::Component& editor)
+{
+    return *findChild<Gui::MainSlider>(editor,
+                                       [](Gui::MainSlider& s) { return s.getWidth() == 90; });
+}
+
+Gui::SliderLabel& caption(juce::Component& editor)
+{
+    return *findChild<Gui::SliderLabel>(editor);
+}
+
+void dispatchFor(int milliseconds)
+{
+    const auto until =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        dispatchPendingMessages();
+        juce::Thread::sleep(5);
+    }
+}
+
+// Drives a loud signal through the processor so that its levels and clip
+// activity are up, as while music plays.
+void play(QuorvelAudioProcessor& processor, float amplitude)
+{
+    prepare(processor, 2, 48000.0, 512);
+    processInBlocks(processor, makeSignal(2, 4800, sine(440.0, 48000.0, amplitude)), 512);
+}
+
+bool isBright(juce::Colour pixel)
+{
+    return pixel.getAlpha() > 0 && pixel.getBrightness() > 0.93f && pixel.getRed() > 200;
+}
+} // namespace
+
+TEST(ClipAnimation, WaveHasSixSegmentsWithKneesFromTheCurve)
+{
+    const float w = 153.0f, h = 153.0f;
+    using It = juce::Path::Iterator;
+    const std::vector<It::PathElementType> expectedTypes{
+        It::startNewSubPath, It::quadraticTo, It::lineTo,     It::quadraticTo,
+        It::quadraticTo,     It::lineTo,      It::quadraticTo};
+    const struct
+    {
+        float curve;
+        float k;
+    } cases[] = {{0.0f, 22.95f}, {0.8f, 4.59f}, {1.0f, 0.0f}};
+
+    const auto scaled = [&](float x, float y) {
+        return juce::Point<float>(0.5f * w + 0.7f * (x - 0.5f * w),
+                                  0.5f * h + 0.7f * (y - 0.5f * h));
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.curve);
+        const auto path = Gui::ClipAnimation::wavePath(w, h, c.curve, 0.0f);
+        std::vector<It::PathElementType> types;
+        std::vector<juce::Point<float>> ends;
+        It it(path);
+        while (it.next())
+        {
+            types.push_back(it.elementType);
+            ends.push_back(it.elementType == It::quadraticTo ? juce::Point<float>(it.x2, it.y2)
+                                                             : juce::Point<float>(it.x1, it.y1));
+        }
+        ASSERT_EQ(types, expectedTypes);
+        const juce::Point<float> expectedEnds[] = {scaled(0.0f, 0.5f * h),
+                                                   scaled(0.1f * w + c.k, 0.25f * h),
+                                                   scaled(0.4f * w - c.k, 0.25f * h),
+                                                   scaled(0.5f * w, 0.5f * h),
+                                                   scaled(0.6f * w + c.k, 0.75f * h),
+                                                   scaled(0.9f * w - c.k, 0.75f * h),
+                                                   scaled(w, 0.5f * h)};
+        for (size_t i = 0; i < ends.size(); ++i)
+        {
+            EXPECT_NEAR(ends[i].x, expectedEnds[i].x, 1e-3f) << i;
+            EXPECT_NEAR(ends[i].y, expectedEnds[i].y, 1e-3f) << i;
+        }
+    }
+
+    // Activity swells the wave: 72 % of the area at full activity.
+    const auto calm = Gui::ClipAnimation::wavePath(w, h, 1.0f, 0.0f).getBounds();
+    const auto swollen = Gui::ClipAnimation::wavePath(w, h, 1.0f, 1.0f).getBounds();
+    EXPECT_NEAR(calm.getWidth(), 0.70f * w, 1e-3f);
+    EXPECT_NEAR(swollen.getWidth(), 0.72f * w, 1e-3f);
+}
+
+TEST(ClipAnimation, LineThickensAndGlowsWithActivityAndTheBackdropFollowsClip)
+{
+    Gui::ClipAnimation animation;
+    animation.setSize(153, 153);
+    animation.curve = 1.0f;
+
+    // The top flat of the wave crosses column 60 at y = 0.325 h (49.7) when
+    // calm and 0.32 h (49.0) at full activity; the glow reaches 4 pixels out.
+    const auto lineCoverage = [&](float activity)
+    {
+        animation.clipActivity = activity;
+        const auto image = render(animation);
+        int bright = 0;
+        for (int y = 35; y < 65; ++y)
+            bright += isBright(image.getPixelAt(60, y)) ? 1 : 0;
+        return std::make_pair(bright, image.getPixelAt(60, 46).getBrightness());
+    };
+
+    const auto calm = lineCoverage(0.0f);
+    const auto half = lineCoverage(0.5f);
+    const auto full = lineCoverage(1.0f);
+    EXPECT_GE(calm.first, 2);
+    EXPECT_LE(calm.first, 3);
+    EXPECT_GE(full.first, 3);
+    EXPECT_LE(full.first, 5);
+    EXPECT_LE(calm.first, half.first);
+    EXPECT_LE(half.first, full.first);
+    EXPECT_GT(full.second, calm.second + 0.05f) << "glow beside the line";
+
+    animation.clipActivity = 0.0f;
+    const struct
+    {
+        float clip;
+        float opacity;
+    } backdrop[] = {{0.0f, 0.4f}, {7.5f, 0.7f}, {15.0f, 1.0f}};
+    for (const auto& b : backdrop)
+    {
+        animation.clipAmount = b.clip / 15.0f;
+        EXPECT_NEAR(render(animation).getPixelAt(76, 15).getFloatAlpha(), b.opacity, 0.02f)
+            << b.clip;
+    }
+}
+
+TEST(AnimationSection, FollowsClipActivityAndFreezesWhileBypassed)
+{
+    QuorvelAudioProcessor processor;
+    Gui::AnimationSection section(processor);
+    section.setSize(218, 523);
+    const auto& animation = section.getClipAnimation();
+    EXPECT_EQ(animation.getBounds(), juce::Rectangle<int>(32, 85, 153, 153));
+    EXPECT_FLOAT_EQ(animation.curve.load(), 0.8f);
+
+    // A first channel driven to +4 gives an activity of 3, drawn like 1.
+    prepare(processor, 2, 48000.0, 512);
+    processInBlocks(processor, makeSignal(2, 2048, constant(4.0f)), 512);
+    ASSERT_NEAR(processor.getClipActivity(), 3.0f, 1e-4f);
+    section.timerCallback();
+    EXPECT_EQ(animation.clipActivity.load(), 1.0f);
+
+    setParameter(processor, "clipBypass", 1.0f);
+    EXPECT_TRUE(section.isBypassed());
+    EXPECT_NEAR(animation.getAlpha(), 0.5f, 0.01f);
+
+    processInBlocks(processor, makeSignal(2, 48000, constant(0.0f)), 512);
+    setParameter(processor, "clip", 7.5f);
+    section.timerCallback();
+    EXPECT_EQ(animation.clipActivity.load(), 1.0f) << "frozen with its last activity";
+    EXPECT_FLOAT_EQ(animation.clipAmount.load(), 0.5f) << "clip changes are kept meanwhile";
+
+    setParameter(processor, "clipBypass", 0.0f);
+    EXPECT_NEAR(animation.getAlpha(), 1.0f, 0.01f);
+    section.timerCallback();
+    EXPECT_EQ(animation.clipActivity.load(), 0.0f);
+}
+
+TEST(AnimationSection, BypassFromAnotherThreadNeverWaitsForTheMessageThread)
+{
+    QuorvelAudioProcessor processor;
+    Gui::AnimationSection section(processor);
+
+    // The message thread (this one) is busy waiting: a sender that needed it
+    // would never finish.
+    auto automation =
+        std::async(std::launch::async, [&] { setParameter(processor, "clipBypass", 1.0f); });
+    ASSERT_EQ(automation.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+    section.timerCallback();
+    EXPECT_TRUE(section.isBypassed());
+    EXPECT_NEAR(section.getClipAnimation().getAlpha(), 0.5f, 0.01f);
+}
+
+TEST(Editor, FormatSignificantKeepsThreeSignificantDigits)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {{100.0, "100"},  {50.0, "50"},     {33.3333, "33"},   {10.0, "10.0"},
+                 {6.6667, "6.7"}, {0.5, "0.50"},    {0.0667, "0.067"}, {0.0, "0.0"},
+                 {99.96, "100"},  {0.66667, "0.67"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatSignificant(c.value), c.text) << c.value;
+}
+
+TEST(Editor, OpensAtItsFixedSizeWithoutChangingAnyParameter)
+{
+    QuorvelAudioProcessor processor;
+    setParameter(processor, "clip", 4.2f);
+    setParameter(processor, "clipBypass", 1.0f);
+    juce::MemoryBlock before;
+    processor.getStateInformation(before);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    dispatchFor(50);
+    EXPECT_EQ(editor->getWidth(), 218);
+    EXPECT_EQ(editor->getHeight(), 523);
+    EXPECT_FALSE(editor->isResizable());
+
+    juce::MemoryBlock after;
+    processor.getStateInformation(after);
+    EXPECT_EQ(after, before);
+    EXPECT_NEAR(clipKnob(*editor).getValue(), 4.2, 1e-6);
+    EXPECT_FALSE(findChild<Gui::InfoDialog>(*editor)->isVisible());
+}
+
+TEST(Editor, ClipCaptionShowsThePositionAndReturnsToItsName)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& label = caption(*editor);
+    EXPECT_EQ(label.getText(), "CLIP");
+
+    // Automation while the pointer is elsewhere: the number for 500 ms.
+    setParameter(processor, "clip", 7.5f);
+    EXPECT_EQ(label.getText(), "50");
+    dispatchFor(300);
+    EXPECT_EQ(label.getText(), "50");
+    dispatchFor(400);
+    EXPECT_EQ(label.getText(), "CLIP");
+
+    setParameter(processor, "clip", 15.0f);
+    EXPECT_EQ(label.getText(), "100");
+    setParameter(processor, "clip", 0.0f);
+    EXPECT_EQ(label.getText(), "0.0");
+
+    // The end of a drag restores the name at once.
+    clipKnob(*editor).onDragEnd();
+    EXPECT_EQ(label.getText(), "CLIP");
+
+    // The curve control's popup text.
+    auto& curve = curveControl(*editor);
+    EXPECT_EQ(curve.getTextFromValue(80.0), "SOFT / HARD: 80.0 %");
+}
+
+TEST(Editor, TouchingTheClipControlsEndsABypassOnceAndForAll)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& knob = clipKnob(*editor);
+    auto& curve = curveControl(*editor);
+
+    const struct
+    {
+        const char* route;
+        std::function<void()> touch;
+    } routes[] = {
+        {"automation of clip, several times before the queue runs",
+         [&]
+         {
+             setParameter(processor, "clip", 3.0f);
+             setParameter(processor, "clip", 4.0f);
+             setParameter(processor, "clip", 5.0f);
+         }},
+        {"automation of clipCurve", [&] { setParameter(processor, "clipCurve", 40.0f); }},
+        {"end of a curve drag without a value change", [&] { curve.onDragEnd(); }},
+        {"end of a clip drag", [&] { knob.onDragEnd(); }},
+    };
+
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.route);
+        setParameter(processor, "clipBypass", 1.0f);
+        dispatchPendingMessages();
+        EXPECT_NEAR(knob.getAlpha(), 0.5f, 0.01f);
+        EXPECT_NEAR(curve.getAlpha(), 0.5f, 0.01f);
+        EXPECT_NEAR(caption(*editor).getAlpha(), 0.5f, 0.01f);
+
+        route.touch();
+        dispatchPendingMessages();
+        EXPECT_EQ(getParameter(processor, "clipBypass"), 0.0f);
+        EXPECT_NEAR(knob.getAlpha(), 1.0f, 0.01f);
+        EXPECT_NEAR(caption(*editor).getAlpha(), 1.0f, 0.01f);
+    }
+
+    // Without a bypass, touching the controls switches nothing on.
+    knob.onDragEnd();
+    dispatchPendingMessages();
+    EXPECT_EQ(getParameter(processor, "clipBypass"), 0.0f);
+}
+
+TEST(Editor, ClickingTheAnimationSwitchesTheBypass)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    editor->setVisible(true); // as in a host window, so that clicks find their way
+    auto* area = findChild<Gui::BypassButton>(*editor);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getBounds(), juce::Rectangle<int>(32, 85, 153, 153));
+    EXPECT_EQ(editor->getComponentAt(100, 150), area);
+
+    area->mouseUp(mouseEventFor(*area, 1));
+    dispatchPendingMessages();
+    EXPECT_EQ(getParameter(processor, "clipBypass"), 1.0f);
+    area->mouseUp(mouseEventFor(*area, 1));
+    dispatchPendingMessages();
+    EXPECT_EQ(getParameter(processor, "clipBypass"), 0.0f);
+}
+
+TEST(Editor, InfoOverlayOpensFromTheTitleAndClosesOnAnyFreeClick)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto* dialog = findChild<Gui::InfoDialog>(*editor);
+    ASSERT_NE(dialog, nullptr);
+    editor->setVisible(true); // as in a host window, so that clicks find their way
+
+    auto* title = dynamic_cast<juce::TextButton*>(editor->getComponentAt(100, 40));
+    ASSERT_NE(title, nullptr) << "the title area takes the click";
+    EXPECT_EQ(title->getBounds(), juce::Rectangle<int>(44, 13, 129, 59));
+    title->triggerClick();
+    dispatchPendingMessages();
+    ASSERT_TRUE(dialog->isVisible());
+
+    // Which child a click at each place lands on.
+    const auto takerAt = [&](int x, int y) { return dialog->getComponentAt(x, y); };
+    auto* backdrop = takerAt(100, 100);
+    EXPECT_NE(dynamic_cast<juce::ToggleButton*>(backdrop), nullptr)
+        << "dimmed area above the panel";
+    EXPECT_EQ(takerAt(100, 420), backdrop) << "below the panel";
+    EXPECT_EQ(takerAt(100, 185), backdrop) << "empty strip above the text";
+    EXPECT_EQ(takerAt(100, 290), backdrop) << "between the text and the button";
+    EXPECT_NE(dynamic_cast<juce::Label*>(takerAt(100, 210)), nullptr) << "version row";
+    EXPECT_NE(dynamic_cast<juce::Label*>(takerAt(100, 262)), nullptr) << "notice row";
+    auto* link = dynamic_cast<juce::HyperlinkButton*>(takerAt(30, 238));
+    ASSERT_NE(link, nullptr) << "the whole link row";
+    EXPECT_EQ(link->getURL().toString(false), Gui::InfoDialog::websiteAddress);
+    auto* close = dynamic_cast<Gui::DialogButton*>(takerAt(100, 330));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->getBounds(), juce::Rectangle<int>(11, 306, 198, 44));
+
+    EXPECT_EQ(dynamic_cast<juce::Label*>(takerAt(100, 210))->getText(), "BRASK Quorvel (1.0.3)");
+    const auto notice = dynamic_cast<juce::Label*>(takerAt(100, 262));
+    EXPECT_TRUE(notice->getText().containsChar(0xa9) && notice->getText().containsChar(0x2122));
+    EXPECT_LE(notice->getFont().getStringWidthFloat(notice->getText()), 198.0f);
+
+    close->triggerClick();
+    dispatchPendingMessages();
+    EXPECT_FALSE(dialog->isVisible());
+
+    title->triggerClick();
+    dispatchPendingMessages();
+    dynamic_cast<juce::Button*>(backdrop)->triggerClick();
+    dispatchPendingMessages();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST(Editor, TwoEditorsAtOnceAndOneDeletedWithTimersPending)
+{
+    QuorvelAudioProcessor first;
+    QuorvelAudioProcessor second;
+    auto a = std::unique_ptr<juce::AudioProcessorEditor>(first.createEditor());
+    auto b = std::unique_ptr<juce::AudioProcessorEditor>(second.createEditor());
+    setParameter(first, "clip", 6.0f);
+    setParameter(second, "clipBypass", 1.0f);
+    setParameter(second, "clip", 2.0f); // posts a bypass release and a caption reset
+    EXPECT_EQ(differingPixels(render(*a), render(*a)), 0);
+
+    b.reset();
+    dispatchFor(700);
+    EXPECT_EQ(caption(*a).getText(), "CLIP");
+    EXPECT_EQ(getParameter(second, "clipBypass"), 1.0f) << "the request died with its editor";
+    a.reset();
+}
+
+TEST(Editor, ScreenshotsShowTheWindowAtRestAndWhileClipping)
+{
+    const auto folder = juce::File(QUORVEL_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto save = [&](const juce::Image& image, const char* name)
+    {
+        folder.getChildFile(name).deleteFile();
+        juce::FileOutputStream out(folder.getChildFile(name));
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    };
+    const auto pinkIn = [](const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += isPink(image.getPixelAt(x, y)) ? 1 : 0;
+        return count;
+    };
+    const juce::Rectangle<int> knobArea(59, 339, 99, 111);
+
+    QuorvelAudioProcessor resting;
+    std::unique_ptr<juce::AudioProcessorEditor> restingEditor(resting.createEditor());
+    const auto atRest = render(*restingEditor);
+    save(atRest, "editor-default.png");
+
+    QuorvelAudioProcessor clipping;
+    setParameter(clipping, "clip", 9.0f);
+    setParameter(clipping, "quality", 1.0f);
+    play(clipping, 1.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> clippingEditor(clipping.createEditor());
+    findChild<Gui::AnimationSection>(*clippingEditor)->timerCallback();
+    const auto whileClipping = render(*clippingEditor);
+    save(whileClipping, "editor-clipping.png");
+
+    EXPECT_EQ(atRest.getPixelAt(30, 200).getAlpha(), 255) << "the background covers the window";
+    EXPECT_EQ(pinkIn(atRest, knobArea), 0) << "clip at 0 dB: frame 0, no pink";
+    EXPECT_GT(pinkIn(whileClipping, knobArea), 300) << "clip at 9 dB: the ring well filled";
+
+    const auto lampCentre = [](const juce::Image& image)
+    { return image.getPixelAt(156 + 17, 372 + 17); };
+    EXPECT_LT(lampCentre(atRest).getSaturation(), 0.2f) << "HQ off: grey";
+    EXPECT_GT(lampCentre(whileClipping).getBlue(), lampCentre(whileClipping).getGreen() + 80)
+        << "HQ on: violet";
+
+    for (const auto& meter : {juce::Point<int>(60, 499), juce::Point<int>(60, 505),
+                              juce::Point<int>(168, 499), juce::Point<int>(168, 505)})
+    {
+        EXPECT_EQ(whileClipping.getPixelAt(meter.x, meter.y).getARGB(), 0xFFFFFFFFu)
+            << meter.toString();
+        EXPECT_NE(atRest.getPixelAt(meter.x, meter.y).getARGB(), 0xFFFFFFFFu) << meter.toString();
+    }
+
+    const auto backdrop = [](const juce::Image& image)
+    { return image.getPixelAt(32 + 76, 85 + 15).getRed(); };
+    EXPECT_GT(backdrop(whileClipping), backdrop(atRest) + 20)
+        << "stronger backdrop with more drive";
+}
