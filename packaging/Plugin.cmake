@@ -1,7 +1,11 @@
 # The plug-in target: one shared-code library (processor, editor and JUCE
 # modules, compiled once) and one thin wrapper target per host format.
 
-set(QUORVEL_FORMATS VST3 LV2 Standalone CACHE STRING "Plug-in formats to build")
+if(WIN32)
+    set(QUORVEL_FORMATS VST3 CACHE STRING "Plug-in formats to build")
+else()
+    set(QUORVEL_FORMATS VST3 LV2 Standalone CACHE STRING "Plug-in formats to build")
+endif()
 
 juce_add_plugin(Quorvel
     PRODUCT_NAME "${QUORVEL_PRODUCT_NAME}"
@@ -46,8 +50,24 @@ target_link_libraries(Quorvel
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
-        PkgConfig::QUORVEL_CODECS
         juce::juce_recommended_config_flags)
+
+if(WIN32)
+    # The Windows DLLs carry everything they need: no codecs beyond WAV and
+    # AIFF, libjpeg and libpng built statically (tools/windows/build-deps.sh),
+    # and the compiler's runtime linked in, so that they import only Windows'
+    # own DLLs.
+    target_compile_definitions(Quorvel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+    find_library(QUORVEL_JPEG jpeg REQUIRED)
+    find_library(QUORVEL_PNG png16 REQUIRED)
+    find_library(QUORVEL_ZLIB z REQUIRED)
+    find_path(QUORVEL_IMAGE_INCLUDES jpeglib.h REQUIRED)
+    target_include_directories(Quorvel PUBLIC "${QUORVEL_IMAGE_INCLUDES}")
+    target_link_libraries(Quorvel PUBLIC "${QUORVEL_PNG}" "${QUORVEL_JPEG}" "${QUORVEL_ZLIB}")
+    target_link_options(Quorvel PUBLIC -static -static-libgcc -static-libstdc++)
+else()
+    target_link_libraries(Quorvel PUBLIC PkgConfig::QUORVEL_CODECS)
+endif()
 
 # Binary data and the shared code end up inside shared objects.
 set_target_properties(Quorvel PROPERTIES POSITION_INDEPENDENT_CODE ON)

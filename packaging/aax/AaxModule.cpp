@@ -3,7 +3,11 @@
 #include "AaxDescription.h"
 #include "AaxInstance.h"
 
+#if defined(_WIN32)
+#define QUORVEL_AAX_EXPORT extern "C" __declspec(dllexport)
+#else
 #define QUORVEL_AAX_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 using namespace QuorvelAax;
 
