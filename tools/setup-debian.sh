@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmark need.
-# Safe to run again; it only installs what is missing.
+# Safe to run again; it only installs what is missing. With
+# QUORVEL_SKIP_WINDOWS=1 the Windows cross-build's tools are left out.
 set -euo pipefail
 
 packages=(
@@ -13,15 +14,36 @@ packages=(
   lilv-utils xvfb xauth
 )
 
+windows_packages=(
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev wine64 python3-pefile dpkg-dev
+)
+if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
+  packages+=("${windows_packages[@]}")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# The Windows build compiles libjpeg and libpng from Debian's own source
+# packages, which needs the source index.
+sources=/etc/apt/sources.list.d/quorvel-sources.sources
+need_update=0
+if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ] && [ ! -f "$sources" ]; then
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $SUDO tee "$sources" > /dev/null
+  need_update=1
+fi
+
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
   $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: a ThreadSanitizer build of the test suite first (with
 # JUCE's own assertions and leak checks compiled in, so that they fail tests),
+# then the Windows DLLs' tests under Wine (unless QUORVEL_SKIP_WINDOWS=1),
 # then the release build's full suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,5 +17,13 @@ echo "== ThreadSanitizer run"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
+
+if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
+    tools/windows/build.sh
+    echo "== Windows DLLs under Wine"
+    # One at a time: the tests share one Wine prefix.
+    (cd build-win && ctest --output-on-failure -j1)
+fi
+
 echo "== Test suite"
 (cd build && ctest --output-on-failure -j2)

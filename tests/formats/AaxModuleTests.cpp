@@ -2,9 +2,10 @@
 // records what the description tells the host.
 
 #include "AaxInterfaces.h"
+#include "ModuleLoader.h"
 
+#include <algorithm>
 #include <cmath>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -120,9 +121,9 @@ struct RecordingCollection : ICollection
     }
 };
 
-template <typename Proc> Proc entry(void* module, const char* name)
+template <typename Proc> Proc entry(module_loader::Handle module, const char* name)
 {
-    return reinterpret_cast<Proc>(dlsym(module, name));
+    return reinterpret_cast<Proc>(module_loader::symbol(module, name));
 }
 
 class AaxModule : public testing::Test
@@ -130,8 +131,8 @@ class AaxModule : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        module = dlopen(QUORVEL_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
+        module = module_loader::open(QUORVEL_AAX_MODULE);
+        ASSERT_NE(module, nullptr) << module_loader::lastError();
         ASSERT_EQ(entry<ACFStartupProc>(module, "ACFStartup")(nullptr), resultSuccess);
     }
 
@@ -155,7 +156,7 @@ protected:
         return reinterpret_cast<CreateParametersProc>(function)();
     }
 
-    static inline void* module = nullptr;
+    static inline module_loader::Handle module = nullptr;
 };
 
 const Field expectedFields[] = {Field::audioInput,           Field::audioOutput,
@@ -169,7 +170,7 @@ TEST_F(AaxModule, ExportsTheSevenEntryPointsAndItsSdkVersion)
     for (const char* name :
          {"ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
           "ACFRegisterPlugin", "ACFShutdown", "ACFStartup"})
-        EXPECT_NE(dlsym(module, name), nullptr) << name;
+        EXPECT_NE(module_loader::symbol(module, name), nullptr) << name;
 
     uint64_t version = 0;
     ASSERT_EQ(entry<ACFGetSDKVersionProc>(module, "ACFGetSDKVersion")(&version), resultSuccess);

@@ -2,12 +2,14 @@
 // GetPluginFactory, the SDK's interfaces) and checks what hosts see.
 
 #include "FloatWav.h"
+#include "ModuleLoader.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -15,7 +17,6 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <public.sdk/source/common/memorystream.h>
-#include <unistd.h>
 
 using namespace Steinberg;
 
@@ -61,22 +62,34 @@ class Vst3Bundle : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        module = dlopen(bundleBinary, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
+        module = module_loader::open(bundleBinary);
+        ASSERT_NE(module, nullptr) << module_loader::lastError();
+#if defined(_WIN32)
+        using Entry = bool (*)();
+        const auto entry = reinterpret_cast<Entry>(module_loader::symbol(module, "InitDll"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry());
+#else
         using Entry = bool (*)(void*);
-        const auto entry = reinterpret_cast<Entry>(dlsym(module, "ModuleEntry"));
+        const auto entry = reinterpret_cast<Entry>(module_loader::symbol(module, "ModuleEntry"));
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(entry(module));
-        getFactory = reinterpret_cast<GetFactoryProc>(dlsym(module, "GetPluginFactory"));
+#endif
+        getFactory = reinterpret_cast<GetFactoryProc>(module_loader::symbol(module, "GetPluginFactory"));
         ASSERT_NE(getFactory, nullptr);
     }
 
     static void TearDownTestSuite()
     {
         using Exit = bool (*)();
-        if (const auto exit = reinterpret_cast<Exit>(dlsym(module, "ModuleExit")))
+#if defined(_WIN32)
+        const char* exitName = "ExitDll";
+#else
+        const char* exitName = "ModuleExit";
+#endif
+        if (const auto exit = reinterpret_cast<Exit>(module_loader::symbol(module, exitName)))
             exit();
-        // The module stays mapped: JUCE keeps threads and statics alive until
+        // The module stays loaded: JUCE keeps threads and statics alive until
         // process exit, as in most hosts.
     }
 
@@ -131,18 +144,23 @@ protected:
         instance.component->terminate();
     }
 
-    static inline void* module = nullptr;
+    static inline module_loader::Handle module = nullptr;
     static inline GetFactoryProc getFactory = nullptr;
     static constexpr TUID componentId = INLINE_UID(0xABCDEF01, 0x9182FAEB, 0x4D616E75, 0x4C677563);
     static constexpr TUID controllerId = INLINE_UID(0xABCDEF01, 0x1234ABCD, 0x4D616E75, 0x4C677563);
 };
 } // namespace
 
-TEST_F(Vst3Bundle, LivesInTheStandardLinuxBundleLayout)
+TEST_F(Vst3Bundle, LivesInTheStandardBundleLayout)
 {
     const std::filesystem::path binary(bundleBinary);
+#if defined(_WIN32)
+    EXPECT_EQ(binary.filename(), "BRASK Quorvel.vst3");
+    EXPECT_EQ(binary.parent_path().filename(), "x86_64-win");
+#else
     EXPECT_EQ(binary.filename(), "BRASK Quorvel.so");
     EXPECT_EQ(binary.parent_path().filename(), "x86_64-linux");
+#endif
     EXPECT_EQ(binary.parent_path().parent_path().filename(), "Contents");
     EXPECT_EQ(binary.parent_path().parent_path().parent_path().filename(), "BRASK Quorvel.vst3");
 }
@@ -188,7 +206,7 @@ TEST_F(Vst3Bundle, ClassesDescribeTheComponentAndTheController)
         {{0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
           0x63},
          "Audio Module Class"},
-        {{0x01, 0xEF, 0xCD, 0xAB, 0xCD, 0xAB, 0x34, 0x12, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
+        {{0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
           0x63},
          "Component Controller Class"},
 #else
@@ -286,51 +304,30 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
 
 namespace
 {
-float_wav::Audio testSignal()
+std::vector<char> readBytes(const std::filesystem::path& path)
 {
-    float_wav::Audio audio{2, 48000, {}};
-    audio.samples.assign(2, std::vector<float>(12000));
-    for (size_t i = 0; i < 12000; ++i)
-    {
-        audio.samples[0][i] = 1.4f * std::sin(0.031f * static_cast<float>(i));
-        audio.samples[1][i] = 0.6f * std::sin(0.007f * static_cast<float>(i)) +
-                              0.5f * std::sin(0.3f * static_cast<float>(i));
-    }
-    return audio;
-}
-
-int runRenderTool(const std::string& arguments)
-{
-    return std::system(
-        (std::string("'") + QUORVEL_RENDER_TOOL + "' -q " + arguments + " > /dev/null").c_str());
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 } // namespace
 
+// The reference is the render tool's output for the same input and state,
+// made by the test set-up (tests/formats/make-reference.sh).
 TEST_F(Vst3Bundle, StateRoundTripsAndAudioMatchesTheRenderTool)
 {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("quorvel-vst3-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const auto input = (folder / "in.wav").string();
-    const auto rendered = (folder / "rendered.wav").string();
-    const auto state = (folder / "settings.state").string();
-    ASSERT_TRUE(float_wav::write(input, testSignal()));
-    ASSERT_EQ(runRenderTool("'" + input + "' -o '" + rendered +
-                            "' --set clip=9 --set clipCurve=30 --set quality=on "
-                            "--set output=-1.5 --block 512 --save-state '" +
-                            state + "'"),
-              0);
-    const auto expected = float_wav::read(rendered);
-    ASSERT_EQ(expected.frames(), 12000);
-
-    std::ifstream stateFile(state, std::ios::binary);
-    std::vector<char> blob((std::istreambuf_iterator<char>(stateFile)),
-                           std::istreambuf_iterator<char>());
+    const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
+    const auto input = float_wav::read((folder / "in.wav").string());
+    const auto expected = float_wav::read((folder / "rendered.wav").string());
+    const auto blob = readBytes(folder / "settings.state");
+    ASSERT_EQ(input.channels, 2);
+    ASSERT_EQ(expected.frames(), input.frames());
     ASSERT_GT(blob.size(), 9u);
+    const int frames = input.frames();
 
     // The saved settings go into one instance through its component...
     auto instance = createInstance();
-    MemoryStream incoming(blob.data(), static_cast<TSize>(blob.size()));
+    auto blobCopy = blob;
+    MemoryStream incoming(blobCopy.data(), static_cast<TSize>(blobCopy.size()));
     ASSERT_EQ(instance.component->setState(&incoming), kResultOk);
     MemoryStream saved;
     ASSERT_EQ(instance.component->getState(&saved), kResultOk);
@@ -364,11 +361,11 @@ TEST_F(Vst3Bundle, StateRoundTripsAndAudioMatchesTheRenderTool)
     ASSERT_EQ(instance.component->setActive(true), kResultOk);
     instance.processor->setProcessing(true);
 
-    auto signal = testSignal();
-    std::vector<std::vector<float>> output(2, std::vector<float>(12000));
-    for (int start = 0; start < 12000; start += 512)
+    auto signal = input;
+    std::vector<std::vector<float>> output(2, std::vector<float>(static_cast<size_t>(frames)));
+    for (int start = 0; start < frames; start += 512)
     {
-        const int n = std::min(512, 12000 - start);
+        const int n = std::min(512, frames - start);
         float* in[2] = {signal.samples[0].data() + start, signal.samples[1].data() + start};
         float* out[2] = {output[0].data() + start, output[1].data() + start};
         Vst::AudioBusBuffers inputs{};
@@ -391,10 +388,157 @@ TEST_F(Vst3Bundle, StateRoundTripsAndAudioMatchesTheRenderTool)
     instance.component->setActive(false);
     release(instance);
 
+    // The same code built by the same compiler: identical on Linux. The
+    // Windows build takes its maths from another C runtime, so the last bits
+    // of a gain may differ there.
+#if defined(_WIN32)
+    constexpr float tolerance = 1e-5f;
+#else
+    constexpr float tolerance = 0.0f;
+#endif
     for (size_t channel = 0; channel < 2; ++channel)
-        for (size_t i = 0; i < 12000; ++i)
-            ASSERT_EQ(output[channel][i], expected.samples[channel][i])
+        for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
+            ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
                 << "channel " << channel << " frame " << i;
-
-    std::filesystem::remove_all(folder);
 }
+
+#if defined(_WIN32)
+namespace
+{
+void pumpMessages(int milliseconds)
+{
+    const auto until = GetTickCount() + static_cast<DWORD>(milliseconds);
+    while (GetTickCount() < until)
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+}
+
+struct Screenshot
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+
+    static int brightness(uint32_t pixel)
+    {
+        return static_cast<int>(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3;
+    }
+
+    bool anyBrighterThan(int threshold, int left, int top, int right, int bottom) const
+    {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (brightness(at(x, y)) > threshold)
+                    return true;
+        return false;
+    }
+
+    // A plain 32-bit BMP, bottom row first.
+    bool save(const std::string& path) const
+    {
+        std::string out = "BM";
+        const auto put32 = [&out](uint32_t v) { float_wav::put32(out, v); };
+        const auto put16 = [&out](uint16_t v) { float_wav::put16(out, v); };
+        put32(static_cast<uint32_t>(54 + pixels.size() * 4));
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(static_cast<uint32_t>(width));
+        put32(static_cast<uint32_t>(height));
+        put16(1);
+        put16(32);
+        for (int i = 0; i < 6; ++i)
+            put32(0);
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x)
+                put32(at(x, y));
+        std::ofstream file(path, std::ios::binary);
+        file << out;
+        return static_cast<bool>(file);
+    }
+};
+
+// What is on screen inside a window's client area, read from the desktop so
+// that the plug-in's own child windows are included.
+Screenshot capture(HWND window, int width, int height)
+{
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    auto* previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, previous);
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    Screenshot shot{width, height, std::vector<uint32_t>(static_cast<size_t>(width * height))};
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), shot.pixels.data(), &info, DIB_RGB_COLORS);
+    for (auto& pixel : shot.pixels)
+        pixel &= 0xffffffu;
+
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+} // namespace
+
+TEST_F(Vst3Bundle, EditorOpensInAHostWindowAndDrawsItsPictureAndText)
+{
+    auto instance = createInstance();
+    auto view = owned(instance.controller->createView(Vst::ViewType::kEditor));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultTrue);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 218);
+    EXPECT_EQ(size.getHeight(), 523);
+    EXPECT_NE(view->canResize(), kResultTrue);
+
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "QuorvelTestHost";
+    RegisterClassA(&windowClass);
+    RECT frame{0, 0, 218, 523};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowA("QuorvelTestHost", "BRASK Quorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_EQ(view->attached(window, kPlatformTypeHWND), kResultOk);
+    pumpMessages(1500);
+    const auto shot = capture(window, 218, 523);
+    EXPECT_TRUE(shot.save(QUORVEL_SCREENSHOT_FILE));
+
+    // The background picture: near-black above, the lighter panel below.
+    EXPECT_LT(Screenshot::brightness(shot.at(30, 200)), 40);
+    EXPECT_GT(Screenshot::brightness(shot.at(30, 285)), Screenshot::brightness(shot.at(30, 200)));
+    // The wordmark (part of the picture) and the CLIP caption (text drawn by
+    // the plug-in in its embedded face).
+    EXPECT_TRUE(shot.anyBrighterThan(150, 54, 22, 167, 43));
+    EXPECT_TRUE(shot.anyBrighterThan(110, 59, 452, 158, 464)) << "caption text";
+    EXPECT_FALSE(shot.anyBrighterThan(110, 59, 470, 158, 480));
+
+    view->removed();
+    DestroyWindow(window);
+    release(instance);
+}
+#endif
