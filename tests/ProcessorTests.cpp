@@ -163,6 +163,25 @@ TEST(Processor, ClipBypassSwitchesTheCeilingAtOnceAndFadesTheClipStage)
     EXPECT_EQ(back.getSample(1, 14399), 1.0f);
 }
 
+namespace
+{
+// Two processors given the same settings.
+void setBoth(QuorvelAudioProcessor& a, QuorvelAudioProcessor& b,
+             std::initializer_list<std::pair<const char*, float>> settings)
+{
+    for (auto* p : {&a, &b})
+        for (const auto& [id, value] : settings)
+            setParameter(*p, id, value);
+}
+
+juce::AudioBuffer<float> noise(int channels, int frames, float amplitude)
+{
+    juce::Random random(42);
+    return makeSignal(channels, frames,
+                      [&](int, int) { return amplitude * (2.0f * random.nextFloat() - 1.0f); });
+}
+} // namespace
+
 TEST(Processor, MonoIsTheLeftChannelOfStereo)
 {
     const auto signal = makeSignal(2, 9000,
@@ -180,12 +199,7 @@ TEST(Processor, MonoIsTheLeftChannelOfStereo)
         SCOPED_TRACE(quality);
         QuorvelAudioProcessor mono;
         QuorvelAudioProcessor stereo;
-        for (auto* p : {&mono, &stereo})
-        {
-            setParameter(*p, "quality", quality);
-            setParameter(*p, "clip", 4.0f);
-            setParameter(*p, "clipCurve", 40.0f);
-        }
+        setBoth(mono, stereo, {{"quality", quality}, {"clip", 4.0f}, {"clipCurve", 40.0f}});
         prepare(mono, 1, 48000.0, 300);
         prepare(stereo, 2, 48000.0, 300);
 
@@ -201,16 +215,6 @@ TEST(Processor, MonoIsTheLeftChannelOfStereo)
     }
 }
 
-namespace
-{
-juce::AudioBuffer<float> noise(int channels, int frames, float amplitude)
-{
-    juce::Random random(42);
-    return makeSignal(channels, frames,
-                      [&](int, int) { return amplitude * (2.0f * random.nextFloat() - 1.0f); });
-}
-} // namespace
-
 TEST(Processor, HostBlocksLargerThanPreparedAreProcessedInPieces)
 {
     const auto signal = noise(2, 5000, 2.0f);
@@ -219,12 +223,9 @@ TEST(Processor, HostBlocksLargerThanPreparedAreProcessedInPieces)
         SCOPED_TRACE(quality);
         QuorvelAudioProcessor oversized;
         QuorvelAudioProcessor reference;
-        for (auto* p : {&oversized, &reference})
-        {
-            setParameter(*p, "quality", quality);
-            setParameter(*p, "clip", 10.0f);
-            prepare(*p, 2, 48000.0, 64);
-        }
+        setBoth(oversized, reference, {{"quality", quality}, {"clip", 10.0f}});
+        prepare(oversized, 2, 48000.0, 64);
+        prepare(reference, 2, 48000.0, 64);
 
         const auto big = processInBlocks(oversized, signal, 1000);
         const auto small = processInBlocks(reference, signal, 64);

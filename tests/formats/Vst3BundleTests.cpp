@@ -75,7 +75,8 @@ protected:
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(entry(module));
 #endif
-        getFactory = reinterpret_cast<GetFactoryProc>(module_loader::symbol(module, "GetPluginFactory"));
+        getFactory =
+            reinterpret_cast<GetFactoryProc>(module_loader::symbol(module, "GetPluginFactory"));
         ASSERT_NE(getFactory, nullptr);
     }
 
@@ -93,7 +94,10 @@ protected:
         // process exit, as in most hosts.
     }
 
-    IPtr<IPluginFactory> factory() { return owned(getFactory()); }
+    IPtr<IPluginFactory> factory()
+    {
+        return owned(getFactory());
+    }
 
     // One plug-in instance: a component and a controller connected to each
     // other as a host must connect them.
@@ -104,23 +108,23 @@ protected:
         IPtr<Vst::IAudioProcessor> processor;
     };
 
+    template <typename Interface> IPtr<Interface> createInitialised(const TUID classId)
+    {
+        Interface* object = nullptr;
+        EXPECT_EQ(
+            factory()->createInstance(classId, Interface::iid, reinterpret_cast<void**>(&object)),
+            kResultOk);
+        auto created = owned(object);
+        if (created != nullptr)
+            EXPECT_EQ(created->initialize(nullptr), kResultOk);
+        return created;
+    }
+
     Instance createInstance()
     {
         Instance instance;
-        auto f = factory();
-        Vst::IComponent* component = nullptr;
-        EXPECT_EQ(f->createInstance(componentId, Vst::IComponent::iid,
-                                    reinterpret_cast<void**>(&component)),
-                  kResultOk);
-        instance.component = owned(component);
-        EXPECT_EQ(instance.component->initialize(nullptr), kResultOk);
-
-        Vst::IEditController* controller = nullptr;
-        EXPECT_EQ(f->createInstance(controllerId, Vst::IEditController::iid,
-                                    reinterpret_cast<void**>(&controller)),
-                  kResultOk);
-        instance.controller = owned(controller);
-        EXPECT_EQ(instance.controller->initialize(nullptr), kResultOk);
+        instance.component = createInitialised<Vst::IComponent>(componentId);
+        instance.controller = createInitialised<Vst::IEditController>(controllerId);
 
         auto componentPoint = query<Vst::IConnectionPoint>(instance.component);
         auto controllerPoint = query<Vst::IConnectionPoint>(instance.controller);
@@ -430,7 +434,8 @@ struct Screenshot
 
     static int brightness(uint32_t pixel)
     {
-        return static_cast<int>(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3;
+        return static_cast<int>(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) /
+               3;
     }
 
     bool anyBrighterThan(int threshold, int left, int top, int right, int bottom) const
@@ -488,7 +493,8 @@ Screenshot capture(HWND window, int width, int height)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     Screenshot shot{width, height, std::vector<uint32_t>(static_cast<size_t>(width * height))};
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), shot.pixels.data(), &info, DIB_RGB_COLORS);
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), shot.pixels.data(), &info,
+              DIB_RGB_COLORS);
     for (auto& pixel : shot.pixels)
         pixel &= 0xffffffu;
 
@@ -518,9 +524,10 @@ TEST_F(Vst3Bundle, EditorOpensInAHostWindowAndDrawsItsPictureAndText)
     RegisterClassA(&windowClass);
     RECT frame{0, 0, 218, 523};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowA("QuorvelTestHost", "BRASK Quorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowA("QuorvelTestHost", "BRASK Quorvel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                      windowClass.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
 
     ASSERT_EQ(view->attached(window, kPlatformTypeHWND), kResultOk);
