@@ -242,16 +242,17 @@ bool QuorvelAudioProcessor::clipStageIsLinear(
     if (drive.isSmoothing() || curve.isSmoothing())
         return false;
 
-    float peak = 0.0f;
+    // Rounding is monotonic, so no driven sample exceeds drive * peak.
+    const float limit = 1.0f - Dsp::kneeHalfWidth(curve.getTargetValue());
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
-        const float* samples = block.getChannelPointer(channel);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            peak = std::max(peak, std::abs(samples[i]));
+        const auto range = juce::FloatVectorOperations::findMinAndMax(
+            block.getChannelPointer(channel), static_cast<int>(block.getNumSamples()));
+        const float peak = std::max(-range.getStart(), range.getEnd());
+        if (!(drive.getTargetValue() * peak <= limit))
+            return false;
     }
-
-    // Rounding is monotonic, so no driven sample exceeds drive * peak.
-    return drive.getTargetValue() * peak <= 1.0f - Dsp::kneeHalfWidth(curve.getTargetValue());
+    return true;
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const
