@@ -5,9 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-tools/windows/build-deps.sh build-win-deps
+# The static libraries are kept outside the tree, so that fresh clones (CI)
+# reuse them; bump the suffix when build-deps.sh changes what it makes.
+deps="${QUORVEL_WINDOWS_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/windows-deps-1}"
+tools/windows/build-deps.sh "$deps"
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WINDOWS_DEPS="$PWD/build-win-deps" -DQUORVEL_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WINDOWS_DEPS="$deps" -DQUORVEL_BUILD_BENCH=OFF \
     -DQUORVEL_NATIVE_RENDER_TOOL="$PWD/build/quorvel-render" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 cmake --build build-win
