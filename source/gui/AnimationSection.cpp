@@ -58,7 +58,7 @@ void AnimationSection::parameterChanged(const juce::String& parameterID, float n
         // Automation may arrive on the audio thread, which must not wait for
         // the message thread: the change is handed over and applied at the
         // next tick, before that tick would refresh the animation.
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        if (juce::MessageManager::existsAndIsCurrentThread())
         {
             pendingBypass = -1;
             applyBypass(newValue != 0.0f);
