@@ -26,6 +26,7 @@ void silenceNonFiniteSamples(juce::AudioBuffer<float>& buffer) noexcept
             samples[i] = std::abs(samples[i]) <= largest ? samples[i] : 0.0f;
     }
 }
+
 // A pair of level values from channels 0 and 1; a single channel feeds both.
 void updateLevels(Dsp::LevelFollower& left, Dsp::LevelFollower& right,
                   const juce::AudioBuffer<float>& buffer) noexcept
