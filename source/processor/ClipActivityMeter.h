@@ -44,7 +44,6 @@ public:
     // True when every entry of the window is zero.
     bool isSilent() const noexcept { return windowNonZero == 0; }
 
-
 private:
     void add(double term) noexcept
     {
