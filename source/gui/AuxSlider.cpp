@@ -1,5 +1,7 @@
 #include "AuxSlider.h"
 
+#include "BaseLookAndFeel.h"
+
 #include <BinaryData.h>
 
 namespace Gui
@@ -21,8 +23,7 @@ AuxSlider::~AuxSlider()
 
 AuxSlider::AuxSliderLookAndFeel::AuxSliderLookAndFeel()
 {
-    setColour(juce::BubbleComponent::backgroundColourId, juce::Colour::fromString("FF303034"));
-    setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
+    styleKnobPopup(*this);
 }
 
 void AuxSlider::AuxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
@@ -49,6 +50,6 @@ void AuxSlider::AuxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x,
 
 juce::Font AuxSlider::AuxSliderLookAndFeel::getSliderPopupFont(juce::Slider&)
 {
-    return juce::Font(13.0f, juce::Font::plain).withExtraKerningFactor(0.15f);
+    return knobPopupFont();
 }
 } // namespace Gui

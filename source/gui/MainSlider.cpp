@@ -1,5 +1,7 @@
 #include "MainSlider.h"
 
+#include "BaseLookAndFeel.h"
+
 #include <BinaryData.h>
 
 namespace Gui
@@ -36,8 +38,7 @@ MainSlider::MainSliderLookAndFeel::MainSliderLookAndFeel(int type)
         filmstrip = juce::ImageCache::getFromMemory(BinaryData::clip_curve_slider_png,
                                                     BinaryData::clip_curve_slider_pngSize);
 
-    setColour(juce::BubbleComponent::backgroundColourId, juce::Colour::fromString("FF303034"));
-    setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
+    styleKnobPopup(*this);
 }
 
 int MainSlider::MainSliderLookAndFeel::frameFor(double value, double minimum, double maximum)
@@ -66,7 +67,7 @@ void MainSlider::MainSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int 
 
 juce::Font MainSlider::MainSliderLookAndFeel::getSliderPopupFont(juce::Slider&)
 {
-    return juce::Font(13.0f, juce::Font::plain).withExtraKerningFactor(0.15f);
+    return knobPopupFont();
 }
 
 int MainSlider::MainSliderLookAndFeel::getSliderPopupPlacement(juce::Slider&)
