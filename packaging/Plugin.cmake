@@ -58,10 +58,12 @@ if(WIN32)
     # and the compiler's runtime linked in, so that they import only Windows'
     # own DLLs.
     target_compile_definitions(Quorvel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
-    find_library(QUORVEL_JPEG jpeg REQUIRED)
-    find_library(QUORVEL_PNG png16 REQUIRED)
-    find_library(QUORVEL_ZLIB z REQUIRED)
-    find_path(QUORVEL_IMAGE_INCLUDES jpeglib.h REQUIRED)
+    # Looked up afresh at every configure: the prefix of the static libraries
+    # may move (tools/windows/build.sh keeps them in the user's cache).
+    find_library(QUORVEL_JPEG jpeg REQUIRED NO_CACHE)
+    find_library(QUORVEL_PNG png16 REQUIRED NO_CACHE)
+    find_library(QUORVEL_ZLIB z REQUIRED NO_CACHE)
+    find_path(QUORVEL_IMAGE_INCLUDES jpeglib.h REQUIRED NO_CACHE)
     target_include_directories(Quorvel PUBLIC "${QUORVEL_IMAGE_INCLUDES}")
     target_link_libraries(Quorvel PUBLIC "${QUORVEL_PNG}" "${QUORVEL_JPEG}" "${QUORVEL_ZLIB}")
     target_link_options(Quorvel PUBLIC -static -static-libgcc -static-libstdc++)
