@@ -22,7 +22,7 @@ TEST(Processor, AnswersTheHostsQuestions)
     processor.setCurrentProgram(3);
     processor.changeProgramName(0, "Renamed");
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.getProgramName(0), "Default");
     EXPECT_EQ(processor.getProgramName(5), "");
 }
 

@@ -36,13 +36,24 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& 
     infoButton.setAlpha(0.0f);
     infoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
 
-    clipSlider.onValueChange = [this] { showClipPosition(); };
+    // Only the user's own touch of the clip or curve control ends a clip
+    // bypass; values that arrive from the host (automation, a restored
+    // state) only move the controls.
+    clipSlider.onDragStart = [this] { clipLabel.stopTimer(); };
+    clipSlider.onValueChange = [this]
+    {
+        releaseBypassIfTouched(clipSlider);
+        showClipPosition();
+    };
     clipSlider.onDragEnd = [this]
     {
         releaseBypass();
-        clipLabel.setText(clipLabel.initialText, juce::dontSendNotification);
+        if (clipSlider.isPressedByMouse())
+            clipLabel.restoreText();
+        else
+            clipLabel.restoreTextSoon();
     };
-    clipCurveSlider.onValueChange = [this] { releaseBypass(); };
+    clipCurveSlider.onValueChange = [this] { releaseBypassIfTouched(clipCurveSlider); };
     clipCurveSlider.onDragEnd = [this] { releaseBypass(); };
 
     for (auto* slider :
@@ -56,6 +67,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& 
     infoButton.addListener(this);
 
     setLookAndFeel(&baseLookAndFeel);
+    showBypassState();
     setResizable(false, false);
     setSize(editorBounds.getWidth(), editorBounds.getHeight());
 }
@@ -93,16 +105,25 @@ void QuorvelAudioProcessorEditor::resized()
 void QuorvelAudioProcessorEditor::buttonClicked(juce::Button* button)
 {
     if (button == &bypassToggle)
-    {
-        const float opacity = bypassToggle.getToggleState() ? 0.5f : 1.0f;
-        for (juce::Component* dimmed :
-             std::initializer_list<juce::Component*>{&clipSlider, &clipCurveSlider, &clipLabel})
-            dimmed->setAlpha(opacity);
-    }
+        showBypassState();
     else if (button == &infoButton)
     {
         infoDialog.setVisible(true);
     }
+}
+
+void QuorvelAudioProcessorEditor::showBypassState()
+{
+    const float opacity = bypassToggle.getToggleState() ? 0.5f : 1.0f;
+    for (juce::Component* dimmed :
+         std::initializer_list<juce::Component*>{&clipSlider, &clipCurveSlider, &clipLabel})
+        dimmed->setAlpha(opacity);
+}
+
+void QuorvelAudioProcessorEditor::releaseBypassIfTouched(const Gui::GestureSlider& control)
+{
+    if (control.isBeingTouched())
+        releaseBypass();
 }
 
 void QuorvelAudioProcessorEditor::releaseBypass()
@@ -123,20 +144,13 @@ void QuorvelAudioProcessorEditor::releaseBypass()
 
 void QuorvelAudioProcessorEditor::showClipPosition()
 {
-    releaseBypass();
-
     const double minimum = clipSlider.getMinimum();
     const double position =
         (clipSlider.getValue() - minimum) * 100.0 / (clipSlider.getMaximum() - minimum);
-    clipLabel.setText(formatSignificant(position), juce::dontSendNotification);
+    clipLabel.showValue(formatSignificant(position));
 
-    if (!clipSlider.isMouseOverOrDragging())
-        juce::Timer::callAfterDelay(
-            500,
-            [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor>(this)]
-            {
-                if (editor != nullptr)
-                    editor->clipLabel.setText(editor->clipLabel.initialText,
-                                              juce::dontSendNotification);
-            });
+    // While the pointer rests on the knob, or the user is changing it, the
+    // number stays until the gesture ends.
+    if (!clipSlider.isMouseOverOrDragging() && !clipSlider.isBeingTouched())
+        clipLabel.restoreTextSoon();
 }

@@ -30,6 +30,8 @@ public:
     void buttonClicked(juce::Button* button) override;
 
 private:
+    void showBypassState();
+    void releaseBypassIfTouched(const Gui::GestureSlider& control);
     void releaseBypass();
     void showClipPosition();
 

@@ -28,6 +28,8 @@ AnimationSection::AnimationSection(QuorvelAudioProcessor& owner)
         normalise(clipInfo, valueTreeState.getRawParameterValue(clipInfo.id)->load());
     clipAnimation.curve =
         normalise(clipCurveInfo, valueTreeState.getRawParameterValue(clipCurveInfo.id)->load());
+    // Opened while the clip stage is bypassed: dimmed and still from the first paint.
+    applyBypass(valueTreeState.getRawParameterValue(clipBypassInfo.id)->load() != 0.0f);
 
     startTimer(41);
 }

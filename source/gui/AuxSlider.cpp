@@ -7,7 +7,6 @@
 namespace Gui
 {
 AuxSlider::AuxSlider()
-    : juce::Slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
 {
     setLookAndFeel(&knobLookAndFeel);
     setMouseCursor(juce::MouseCursor::PointingHandCursor);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "GestureSlider.h"
 
 namespace Gui
 {
 // The small gain knob: its 20 x 20 face turned to the knob's position.
-class AuxSlider : public juce::Slider
+class AuxSlider : public GestureSlider
 {
 public:
     AuxSlider();

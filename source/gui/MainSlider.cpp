@@ -12,9 +12,7 @@ constexpr int framesPerRow = 9;
 constexpr int lastFrame = 89;
 } // namespace
 
-MainSlider::MainSlider(int type)
-    : juce::Slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
-      knobLookAndFeel(type)
+MainSlider::MainSlider(int type) : knobLookAndFeel(type)
 {
     setLookAndFeel(&knobLookAndFeel);
     setMouseCursor(juce::MouseCursor::PointingHandCursor);

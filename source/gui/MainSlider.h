@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "GestureSlider.h"
 
 namespace Gui
 {
 // A rotary control drawn as one frame of a 90-frame filmstrip (9 columns,
 // 10 rows). Type 0 is the clip knob (99 x 111 frames), type 1 the curve
 // control (90 x 27); the control must be given exactly one frame's size.
-class MainSlider : public juce::Slider
+class MainSlider : public GestureSlider
 {
 public:
     explicit MainSlider(int type);

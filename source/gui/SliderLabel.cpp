@@ -14,6 +14,28 @@ SliderLabel::SliderLabel(const juce::String& text) : juce::Label(text, text), in
 
 SliderLabel::~SliderLabel() = default;
 
+void SliderLabel::showValue(const juce::String& value)
+{
+    stopTimer();
+    setText(value, juce::dontSendNotification);
+}
+
+void SliderLabel::restoreTextSoon()
+{
+    startTimer(valueHoldMilliseconds);
+}
+
+void SliderLabel::restoreText()
+{
+    stopTimer();
+    setText(initialText, juce::dontSendNotification);
+}
+
+void SliderLabel::timerCallback()
+{
+    restoreText();
+}
+
 // Both handlers replace the label's own, which could open its text editor.
 void SliderLabel::mouseUp(const juce::MouseEvent& event)
 {

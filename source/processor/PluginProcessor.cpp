@@ -298,9 +298,10 @@ int QuorvelAudioProcessor::getCurrentProgram()
 
 void QuorvelAudioProcessor::setCurrentProgram(int) {}
 
-const juce::String QuorvelAudioProcessor::getProgramName(int)
+const juce::String QuorvelAudioProcessor::getProgramName(int index)
 {
-    return {};
+    // Hosts list the one program by name, and validators refuse a nameless one.
+    return index == 0 ? "Default" : juce::String();
 }
 
 void QuorvelAudioProcessor::changeProgramName(int, const juce::String&) {}

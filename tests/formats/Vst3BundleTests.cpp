@@ -306,6 +306,25 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
     release(instance);
 }
 
+// Hosts and validators list the program list and refuse a program without a name.
+TEST_F(Vst3Bundle, ControllerListsOneNamedProgram)
+{
+    auto instance = createInstance();
+    auto units = query<Vst::IUnitInfo>(instance.controller);
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->getProgramListCount(), 1);
+
+    Vst::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(text(list.name), u"Factory Presets");
+    EXPECT_EQ(list.programCount, 1);
+
+    Vst::String128 name{};
+    ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
+    EXPECT_EQ(text(name), u"Default");
+    release(instance);
+}
+
 namespace
 {
 std::vector<char> readBytes(const std::filesystem::path& path)

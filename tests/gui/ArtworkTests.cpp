@@ -44,6 +44,24 @@ bool anyPixel(const juce::Image& image, juce::Rectangle<int> area,
     return false;
 }
 
+// The first and last rows and columns where ink shows within an area.
+juce::Rectangle<int> inkExtent(const juce::Image& image, juce::Rectangle<int> area,
+                               const std::function<bool(juce::Colour)>& isInk)
+{
+    int left = area.getRight(), right = area.getX() - 1;
+    int top = area.getBottom(), bottom = area.getY() - 1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isInk(image.getPixelAt(x, y)))
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return juce::Rectangle<int>::leftTopRightBottom(left, top, right + 1, bottom + 1);
+}
+
 bool isLight(juce::Colour pixel)
 {
     return pixel.getPerceivedBrightness() > 0.35f;
@@ -96,20 +114,37 @@ TEST(Artwork, BackgroundIsABaselineJpegWithItsPanelsCaptionsAndGrooves)
     EXPECT_TRUE(near(image.getPixelAt(30, 285), 0xFF212025, 5));
     EXPECT_TRUE(near(image.getPixelAt(30, 521), 0xFF121214, 5));
 
-    // Wordmark: light capitals in rows 22 to 42, pink ones in rows 54 to 64,
-    // nothing around them.
-    EXPECT_TRUE(anyPixel(image, {54, 22, 113, 21}, isLight));
+    // The lettering's ink fills its box to within a pixel on every side
+    // (anti-aliased edges count as ink from about a third of full coverage), and nothing else
+    // is drawn around it.
+    const auto brighterThan = [](float level)
+    { return [level](juce::Colour c) { return c.getPerceivedBrightness() > level; }; };
+    const auto pinkInk = [](juce::Colour c)
+    { return c.getRed() > 95 && c.getRed() > c.getGreen() + 40; };
+    const struct
+    {
+        const char* text;
+        juce::Rectangle<int> box;
+        std::function<bool(juce::Colour)> isInk;
+    } lettering[] = {
+        {"BRASK", {54, 22, 112, 20}, brighterThan(0.33f)},
+        {"QUORVEL", {73, 54, 71, 10}, pinkInk},
+        {"HQ", {187, 385, 14, 10}, brighterThan(0.25f)},
+        {"IN", {11, 498, 10, 8}, brighterThan(0.25f)},
+        {"OUT", {109, 497, 20, 9}, brighterThan(0.25f)},
+    };
+    for (const auto& l : lettering)
+    {
+        SCOPED_TRACE(l.text);
+        const auto ink = inkExtent(image, l.box.expanded(4), l.isInk);
+        EXPECT_NEAR(ink.getX(), l.box.getX(), 1) << "first column";
+        EXPECT_NEAR(ink.getRight(), l.box.getRight(), 1) << "last column";
+        EXPECT_NEAR(ink.getY(), l.box.getY(), 1) << "first row";
+        EXPECT_NEAR(ink.getBottom(), l.box.getBottom(), 1) << "last row";
+    }
     EXPECT_FALSE(anyPixel(image, {40, 10, 140, 10}, isLight));
-    EXPECT_TRUE(anyPixel(image, {73, 54, 72, 11},
-                         [](juce::Colour c)
-                         { return c.getRed() > 120 && c.getRed() > c.getGreen() + 60; }));
     EXPECT_FALSE(anyPixel(image, {40, 46, 140, 6}, isLight));
-
-    const auto captionInk = [](juce::Colour c) { return c.getPerceivedBrightness() > 0.25f; };
-    EXPECT_TRUE(anyPixel(image, {187, 385, 14, 10}, captionInk)) << "HQ";
-    EXPECT_TRUE(anyPixel(image, {11, 498, 10, 8}, captionInk)) << "IN";
-    EXPECT_TRUE(anyPixel(image, {109, 497, 20, 9}, captionInk)) << "OUT";
-    EXPECT_FALSE(anyPixel(image, {150, 380, 30, 20}, captionInk)) << "lamp area is plain";
+    EXPECT_FALSE(anyPixel(image, {150, 380, 30, 20}, brighterThan(0.25f))) << "lamp area is plain";
 
     for (const auto& groove : {juce::Point<int>(56, 497), juce::Point<int>(56, 503),
                                juce::Point<int>(164, 497), juce::Point<int>(164, 503)})

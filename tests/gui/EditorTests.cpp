@@ -64,6 +64,68 @@ void play(QuorvelAudioProcessor& processor, float amplitude)
     processInBlocks(processor, makeSignal(2, 4800, sine(440.0, 48000.0, amplitude)), 512);
 }
 
+// The ways a user changes a knob, each through the knob's own handlers.
+struct Touch
+{
+    const char* name;
+    std::function<void(Gui::GestureSlider&)> perform;
+};
+
+void dragUpwards(Gui::GestureSlider& knob, float distance)
+{
+    const juce::Point<float> centre(knob.getWidth() * 0.5f, knob.getHeight() * 0.5f);
+    knob.mouseDown(mouseEventAt(knob, centre, centre));
+    if (distance != 0.0f)
+        knob.mouseDrag(mouseEventAt(knob, centre.translated(0.0f, -distance), centre));
+    knob.mouseUp(mouseEventAt(knob, centre.translated(0.0f, -distance), centre));
+}
+
+void wheelStep(Gui::GestureSlider& knob)
+{
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.1f;
+    const juce::Point<float> centre(5.0f, 5.0f);
+    knob.mouseWheelMove(mouseEventAt(knob, centre, centre, 0, juce::ModifierKeys()), wheel);
+}
+
+const Touch userTouches[] = {
+    {"drag", [](Gui::GestureSlider& knob) { dragUpwards(knob, 30.0f); }},
+    {"press and release without a change",
+     [](Gui::GestureSlider& knob) { dragUpwards(knob, 0.0f); }},
+    {"wheel step", wheelStep},
+    {"double-click reset",
+     [](Gui::GestureSlider& knob)
+     {
+         const juce::Point<float> centre(5.0f, 5.0f);
+         knob.mouseDoubleClick(mouseEventAt(knob, centre, centre, 2));
+     }},
+    {"arrow key",
+     [](Gui::GestureSlider& knob) { knob.keyPressed(juce::KeyPress(juce::KeyPress::upKey)); }},
+};
+
+// Counts what the host is told about one parameter.
+struct HostParameterChanges : juce::AudioProcessorListener
+{
+    HostParameterChanges(QuorvelAudioProcessor& processor, const char* id)
+        : index(processor.valueTreeState.getParameter(id)->getParameterIndex())
+    {
+    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float) override
+    {
+        changes += parameterIndex == index ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*,
+                                                   int parameterIndex) override
+    {
+        gestures += parameterIndex == index ? 1 : 0;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    const int index;
+    std::atomic<int> changes{0};
+    std::atomic<int> gestures{0};
+};
+
 bool isBright(juce::Colour pixel)
 {
     return pixel.getAlpha() > 0 && pixel.getBrightness() > 0.93f && pixel.getRed() > 200;
@@ -253,74 +315,208 @@ TEST(Editor, ClipCaptionShowsThePositionAndReturnsToItsName)
     QuorvelAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     auto& label = caption(*editor);
+    auto& knob = clipKnob(*editor);
     EXPECT_EQ(label.getText(), "CLIP");
 
-    // Automation while the pointer is elsewhere: the number for 500 ms.
+    // Automation while the pointer is elsewhere: the number, and one pending
+    // return to the name, restarted by every further change.
     setParameter(processor, "clip", 7.5f);
     EXPECT_EQ(label.getText(), "50");
-    dispatchFor(300);
-    EXPECT_EQ(label.getText(), "50");
-    dispatchFor(400);
-    EXPECT_EQ(label.getText(), "CLIP");
-
+    EXPECT_TRUE(label.isTimerRunning());
+    EXPECT_EQ(label.getTimerInterval(), 500);
     setParameter(processor, "clip", 15.0f);
     EXPECT_EQ(label.getText(), "100");
     setParameter(processor, "clip", 0.0f);
     EXPECT_EQ(label.getText(), "0.0");
-
-    // The end of a drag restores the name at once.
-    clipKnob(*editor).onDragEnd();
+    label.timerCallback();
     EXPECT_EQ(label.getText(), "CLIP");
+    EXPECT_FALSE(label.isTimerRunning());
+
+    // A drag that starts while the return is pending keeps the number; its
+    // release shows the name at once.
+    setParameter(processor, "clip", 3.0f);
+    const juce::Point<float> centre(50.0f, 55.0f);
+    knob.mouseDown(mouseEventAt(knob, centre, centre));
+    EXPECT_FALSE(label.isTimerRunning());
+    EXPECT_EQ(label.getText(), "20");
+    knob.mouseDrag(mouseEventAt(knob, centre.translated(0.0f, -20.0f), centre));
+    EXPECT_NE(label.getText(), "CLIP");
+    EXPECT_FALSE(label.isTimerRunning());
+    knob.mouseUp(mouseEventAt(knob, centre.translated(0.0f, -20.0f), centre));
+    EXPECT_EQ(label.getText(), "CLIP");
+    EXPECT_FALSE(label.isTimerRunning());
+
+    // A wheel step or a key press shows the number for the hold time.
+    for (const auto& touch : {wheelStep, +[](Gui::GestureSlider& k)
+                                         { k.keyPressed(juce::KeyPress(juce::KeyPress::upKey)); }})
+    {
+        touch(knob);
+        EXPECT_NE(label.getText(), "CLIP");
+        EXPECT_TRUE(label.isTimerRunning());
+        label.timerCallback();
+        EXPECT_EQ(label.getText(), "CLIP");
+    }
 
     // The curve control's popup text.
-    auto& curve = curveControl(*editor);
-    EXPECT_EQ(curve.getTextFromValue(80.0), "SOFT / HARD: 80.0 %");
+    EXPECT_EQ(curveControl(*editor).getTextFromValue(80.0), "SOFT / HARD: 80.0 %");
 }
 
-TEST(Editor, TouchingTheClipControlsEndsABypassOnceAndForAll)
+TEST(Editor, ClipCaptionHoldsStillUnderSteadyAutomation)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& label = caption(*editor);
+
+    // 25 changes a second for a second: the number follows, never the name.
+    int namesShown = 0;
+    for (int i = 1; i <= 25; ++i)
+    {
+        setParameter(processor, "clip", 0.3f * static_cast<float>(i));
+        dispatchFor(40);
+        namesShown += label.getText() == "CLIP" ? 1 : 0;
+    }
+    EXPECT_EQ(namesShown, 0);
+    EXPECT_EQ(label.getText(), "50");
+    dispatchFor(700);
+    EXPECT_EQ(label.getText(), "CLIP");
+}
+
+TEST(Editor, EveryTouchOfTheClipControlsEndsABypass)
 {
     QuorvelAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     auto& knob = clipKnob(*editor);
     auto& curve = curveControl(*editor);
 
-    const struct
-    {
-        const char* route;
-        std::function<void()> touch;
-    } routes[] = {
-        {"automation of clip, several times before the queue runs",
-         [&]
-         {
-             setParameter(processor, "clip", 3.0f);
-             setParameter(processor, "clip", 4.0f);
-             setParameter(processor, "clip", 5.0f);
-         }},
-        {"automation of clipCurve", [&] { setParameter(processor, "clipCurve", 40.0f); }},
-        {"end of a curve drag without a value change", [&] { curve.onDragEnd(); }},
-        {"end of a clip drag", [&] { knob.onDragEnd(); }},
-    };
+    for (auto* control : {&knob, &curve})
+        for (const auto& touch : userTouches)
+        {
+            SCOPED_TRACE(std::string(control == &knob ? "clip: " : "curve: ") + touch.name);
+            setParameter(processor, "clip", 5.0f);
+            setParameter(processor, "clipCurve", 50.0f);
+            setParameter(processor, "clipBypass", 1.0f);
+            dispatchPendingMessages();
+            EXPECT_NEAR(knob.getAlpha(), 0.5f, 0.01f);
+            EXPECT_NEAR(curve.getAlpha(), 0.5f, 0.01f);
+            EXPECT_NEAR(caption(*editor).getAlpha(), 0.5f, 0.01f);
 
-    for (const auto& route : routes)
-    {
-        SCOPED_TRACE(route.route);
-        setParameter(processor, "clipBypass", 1.0f);
-        dispatchPendingMessages();
-        EXPECT_NEAR(knob.getAlpha(), 0.5f, 0.01f);
-        EXPECT_NEAR(curve.getAlpha(), 0.5f, 0.01f);
-        EXPECT_NEAR(caption(*editor).getAlpha(), 0.5f, 0.01f);
-
-        route.touch();
-        dispatchPendingMessages();
-        EXPECT_EQ(getParameter(processor, "clipBypass"), 0.0f);
-        EXPECT_NEAR(knob.getAlpha(), 1.0f, 0.01f);
-        EXPECT_NEAR(caption(*editor).getAlpha(), 1.0f, 0.01f);
-    }
+            touch.perform(*control);
+            dispatchPendingMessages();
+            EXPECT_EQ(getParameter(processor, "clipBypass"), 0.0f);
+            EXPECT_NEAR(knob.getAlpha(), 1.0f, 0.01f);
+            EXPECT_NEAR(caption(*editor).getAlpha(), 1.0f, 0.01f);
+        }
 
     // Without a bypass, touching the controls switches nothing on.
-    knob.onDragEnd();
+    dragUpwards(knob, 10.0f);
     dispatchPendingMessages();
     EXPECT_EQ(getParameter(processor, "clipBypass"), 0.0f);
+}
+
+TEST(Editor, ValuesFromTheHostNeverChangeTheBypass)
+{
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    setParameter(processor, "clipBypass", 1.0f);
+    dispatchPendingMessages();
+
+    HostParameterChanges bypassChanges(processor, "clipBypass");
+    processor.addListener(&bypassChanges);
+    for (int i = 0; i < 3; ++i)
+    {
+        setParameter(processor, "clip", 3.0f + static_cast<float>(i));
+        setParameter(processor, "clipCurve", 40.0f + static_cast<float>(i));
+    }
+    auto automation =
+        std::async(std::launch::async, [&] { setParameter(processor, "clip", 12.0f); });
+    automation.wait();
+    dispatchFor(50);
+    processor.removeListener(&bypassChanges);
+
+    EXPECT_EQ(getParameter(processor, "clipBypass"), 1.0f);
+    EXPECT_EQ(bypassChanges.changes.load(), 0) << "nothing written back to the host";
+    EXPECT_NEAR(clipKnob(*editor).getValue(), 12.0, 1e-6) << "the knob still follows";
+    EXPECT_NEAR(clipKnob(*editor).getAlpha(), 0.5f, 0.01f);
+}
+
+TEST(Editor, StateRestoredWithTheEditorOpenKeepsItsBypass)
+{
+    const auto stateWith = [](std::initializer_list<std::pair<const char*, float>> values)
+    {
+        QuorvelAudioProcessor source;
+        for (const auto& [id, value] : values)
+            setParameter(source, id, value);
+        juce::MemoryBlock blob;
+        source.getStateInformation(blob);
+        return blob;
+    };
+    const auto bypassed = stateWith({{"quality", 1.0f},
+                                     {"input", 3.0f},
+                                     {"output", -2.0f},
+                                     {"clip", 9.0f},
+                                     {"clipCurve", 30.0f},
+                                     {"clipBypass", 1.0f}});
+    const auto active = stateWith({{"quality", 0.0f},
+                                   {"input", -4.0f},
+                                   {"output", 1.0f},
+                                   {"clip", 2.0f},
+                                   {"clipCurve", 95.0f},
+                                   {"clipBypass", 0.0f}});
+
+    for (const bool fromAnotherThread : {false, true})
+        for (const auto* saved : {&bypassed, &active})
+        {
+            SCOPED_TRACE(fromAnotherThread ? "restored from another thread"
+                                           : "restored on the message thread");
+            QuorvelAudioProcessor processor;
+            const auto& other = saved == &bypassed ? active : bypassed;
+            processor.setStateInformation(other.getData(), static_cast<int>(other.getSize()));
+            std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+            dispatchPendingMessages();
+
+            const auto restore = [&] {
+                processor.setStateInformation(saved->getData(), static_cast<int>(saved->getSize()));
+            };
+            if (fromAnotherThread)
+                std::async(std::launch::async, restore).wait();
+            else
+                restore();
+            dispatchFor(120);
+
+            juce::MemoryBlock after;
+            processor.getStateInformation(after);
+            EXPECT_EQ(after, *saved);
+            EXPECT_NEAR(clipKnob(*editor).getAlpha(), saved == &bypassed ? 0.5f : 1.0f, 0.01f);
+        }
+}
+
+TEST(Editor, OpenedWhileBypassedShowsTheBypassFromTheFirstPaint)
+{
+    QuorvelAudioProcessor opened;
+    setParameter(opened, "clipBypass", 1.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> fresh(opened.createEditor());
+    auto* section = findChild<Gui::AnimationSection>(*fresh);
+    EXPECT_TRUE(section->isBypassed());
+    EXPECT_NEAR(section->getClipAnimation().getAlpha(), 0.5f, 0.01f);
+    EXPECT_NEAR(clipKnob(*fresh).getAlpha(), 0.5f, 0.01f);
+    EXPECT_NEAR(curveControl(*fresh).getAlpha(), 0.5f, 0.01f);
+    EXPECT_NEAR(caption(*fresh).getAlpha(), 0.5f, 0.01f);
+
+    // Exactly what an editor shows when the bypass is switched on while it is open.
+    QuorvelAudioProcessor switched;
+    std::unique_ptr<juce::AudioProcessorEditor> open(switched.createEditor());
+    setParameter(switched, "clipBypass", 1.0f);
+    dispatchPendingMessages();
+    EXPECT_EQ(differingPixels(render(*fresh), render(*open)), 0);
+
+    QuorvelAudioProcessor active;
+    std::unique_ptr<juce::AudioProcessorEditor> activeEditor(active.createEditor());
+    EXPECT_GT(differingPixels(render(*fresh), render(*activeEditor)), 1000);
+
+    // And the drawing stands still while audio plays.
+    play(opened, 1.0f);
+    section->timerCallback();
+    EXPECT_EQ(section->getClipAnimation().clipActivity.load(), 0.0f);
 }
 
 TEST(Editor, ClickingTheAnimationSwitchesTheBypass)
@@ -397,7 +593,8 @@ TEST(Editor, TwoEditorsAtOnceAndOneDeletedWithTimersPending)
     auto b = std::unique_ptr<juce::AudioProcessorEditor>(second.createEditor());
     setParameter(first, "clip", 6.0f);
     setParameter(second, "clipBypass", 1.0f);
-    setParameter(second, "clip", 2.0f); // posts a bypass release and a caption reset
+    dispatchPendingMessages();
+    wheelStep(clipKnob(*b)); // posts a bypass release and starts the caption's hold
     EXPECT_EQ(differingPixels(render(*a), render(*a)), 0);
 
     b.reset();

@@ -101,6 +101,20 @@ inline bool isPink(juce::Colour pixel)
            pixel.getBlue() > 50 && pixel.getBlue() < 140;
 }
 
+// A left-button mouse event at a place in the component, as if pressed at
+// pressedAt; each call is a distinct moment.
+inline juce::MouseEvent mouseEventAt(
+    juce::Component& component, juce::Point<float> position, juce::Point<float> pressedAt,
+    int clicks = 1,
+    juce::ModifierKeys buttons = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+{
+    static auto moment = juce::Time::getCurrentTime();
+    moment = moment + juce::RelativeTime::milliseconds(20);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, buttons,
+                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, moment, pressedAt,
+                            moment, clicks, position != pressedAt);
+}
+
 inline juce::MouseEvent mouseEventFor(juce::Component& component, int clicks)
 {
     const auto now = juce::Time::getCurrentTime();

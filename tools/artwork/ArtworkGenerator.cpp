@@ -28,35 +28,38 @@ juce::Font font(float height, float kerning = 0.0f)
     return juce::Font(typeface).withHeight(height).withExtraKerningFactor(kerning);
 }
 
-// Sets text so that its capitals fill exactly the given box of pixel rows
-// and columns, choosing the height from the cap height and the spacing from
-// the width; a positive weight thickens the strokes by that many pixels.
+// The outlines of a line of text, and so its ink: glyph outlines, without
+// the line box's ascent, descent, advance or trailing spacing.
+Path textOutlines(const juce::String& text, float height, float kerning)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font(height, kerning), text, 0.0f, 0.0f);
+    Path outlines;
+    glyphs.createPath(outlines);
+    return outlines;
+}
+
+// Sets text so that its ink fills exactly the given box of pixel rows and
+// columns, choosing the height from the outlines' height and the spacing
+// from their width; a positive weight thickens the strokes by that many
+// pixels, inside the box.
 void drawFittedCaps(Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                     Colour colour, float weight = 0.0f)
 {
-    const auto capHeightAt = [&](float height, float kerning)
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(font(height, kerning), text, 0.0f, 0.0f);
-        return glyphs.getBoundingBox(0, -1, true);
-    };
-
-    const float height = box.getHeight() / capHeightAt(100.0f, 0.0f).getHeight() * 100.0f;
+    const auto inkBox = box.reduced(weight * 0.5f);
+    const float height =
+        inkBox.getHeight() / textOutlines(text, 100.0f, 0.0f).getBounds().getHeight() * 100.0f;
     float kerning = 0.0f;
     for (int i = 0; i < 40; ++i)
     {
-        const auto width = capHeightAt(height, kerning).getWidth();
-        kerning += (box.getWidth() - width) /
+        const auto width = textOutlines(text, height, kerning).getBounds().getWidth();
+        kerning += (inkBox.getWidth() - width) /
                    (height * static_cast<float>(std::max(1, text.length() - 1)));
     }
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(font(height, kerning), text, 0.0f, 0.0f);
-    const auto bounds = glyphs.getBoundingBox(0, -1, true);
-    glyphs.moveRangeOfGlyphs(0, -1, box.getX() - bounds.getX() + weight * 0.5f,
-                             box.getY() - bounds.getY() + weight * 0.5f);
-    Path outlines;
-    glyphs.createPath(outlines);
+    auto outlines = textOutlines(text, height, kerning);
+    outlines.applyTransform(juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+                                .getTransformToFit(outlines.getBounds(), inkBox));
     g.setColour(colour);
     g.fillPath(outlines);
     if (weight > 0.0f)
