@@ -1,8 +1,8 @@
-// Cost of processBlock per sample frame, beside two floors measured in the
-// same run: a plain gain-and-hard-clip loop, and JUCE's 2x oversampler alone.
-// Prints figures and ratios; it never fails on them.
+// Cost of the clipping chain per sample frame, beside two yardsticks measured
+// in the same run: a plain gain-and-hard-clip loop, and JUCE's 2x oversampler
+// alone. Prints figures and ratios; it never fails on them.
 
-#include "processor/PluginProcessor.h"
+#include "processor/ClipChain.h"
 
 #include <benchmark/benchmark.h>
 #include <iomanip>
@@ -26,33 +26,30 @@ void finish(benchmark::State& state, int block)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
 }
 
-void processor(benchmark::State& state)
+void chain(benchmark::State& state)
 {
     const bool hq = state.range(0) != 0;
     const int channels = static_cast<int>(state.range(1));
     const int block = static_cast<int>(state.range(2));
     const bool clipping = state.range(3) != 0;
 
-    QuorvelAudioProcessor plugin;
-    const auto layout = matchingBusesLayout(channels);
-    plugin.setBusesLayout(layout);
-    for (const auto& [id, value] : {std::pair<const char*, float>{"quality", hq ? 1.0f : 0.0f},
-                                    {"clip", clipping ? 6.0f : 0.0f}})
-    {
-        auto* parameter = plugin.valueTreeState.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-    plugin.prepareToPlay(sampleRate, block);
+    Dsp::ClipChain::Settings settings;
+    settings.quality = hq ? 1 : 0;
+    settings.drive = juce::Decibels::decibelsToGain(clipping ? 6.0f : 0.0f);
+    Dsp::ClipChain clipper;
+    clipper.prepare(sampleRate, block, channels, settings);
+    Dsp::LevelPair inputLevels, outputLevels;
+    inputLevels.prepare(sampleRate);
+    outputLevels.prepare(sampleRate);
 
     // Processed in place over and over. With 6 dB of drive the clipped output
     // clips again on every pass, so the clip-activity meter works every frame;
     // without drive, noise at half scale never reaches the knee.
     juce::AudioBuffer<float> buffer(channels, block);
     fillNoise(buffer, clipping ? 0.9f : 0.5f);
-    juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        plugin.processBlock(buffer, midi);
+        clipper.process(buffer, inputLevels, outputLevels);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     finish(state, block);
@@ -99,9 +96,9 @@ void oversamplerAlone(benchmark::State& state)
     finish(state, block);
 }
 
-void shapes(benchmark::internal::Benchmark* b, bool ofProcessor)
+void shapes(benchmark::internal::Benchmark* b, bool ofChain)
 {
-    const auto both = ofProcessor ? std::vector<int64_t>{0, 1} : std::vector<int64_t>{0};
+    const auto both = ofChain ? std::vector<int64_t>{0, 1} : std::vector<int64_t>{0};
     for (const int64_t hq : both)
         for (const int64_t channels : {1, 2})
             for (const int64_t block : {64, 512, 2048})
@@ -110,7 +107,7 @@ void shapes(benchmark::internal::Benchmark* b, bool ofProcessor)
     b->ArgNames({"hq", "ch", "block", "clipping"});
 }
 
-BENCHMARK(processor)->Apply([](auto* b) { shapes(b, true); });
+BENCHMARK(chain)->Apply([](auto* b) { shapes(b, true); });
 BENCHMARK(plainGainAndClip)->Apply([](auto* b) { shapes(b, false); });
 BENCHMARK(oversamplerAlone)->Apply([](auto* b) { shapes(b, false); });
 
@@ -142,9 +139,9 @@ public:
                     const auto floorShape = shape + "/clipping:0";
                     const auto ownShape = shape + "/clipping:" + std::to_string(clipping);
                     const double plain = find("plainGainAndClip/hq:0" + floorShape);
-                    const double off = find("processor/hq:0" + ownShape);
+                    const double off = find("chain/hq:0" + ownShape);
                     const double os = find("oversamplerAlone/hq:0" + floorShape);
-                    const double on = find("processor/hq:1" + ownShape);
+                    const double on = find("chain/hq:1" + ownShape);
                     std::cout << std::fixed << std::setprecision(2)
                               << (clipping != 0 ? "clipping" : "clean   ") << std::setw(4)
                               << channels << std::setw(7) << block << std::setw(7) << plain
@@ -152,8 +149,8 @@ public:
                               << std::setw(7) << os << std::setw(7) << on << std::setw(6) << on / os
                               << "x\n";
                 }
-        std::cout << "targets: HQ off within 4x the plain loop, HQ on within 1.3x the "
-                     "oversampler\n";
+        std::cout << "targets: HQ off within 4x the plain loop while clean and 6x while "
+                     "clipping, HQ on within 0.4x the oversampler\n";
     }
 
 private:
@@ -169,7 +166,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,4 +1,7 @@
 #include "TestHelpers.h"
+#include "gui/GuiTestSupport.h"
+
+#include <thread>
 
 using namespace testing_support;
 
@@ -26,14 +29,70 @@ TEST(Processor, AnswersTheHostsQuestions)
     EXPECT_EQ(processor.getProgramName(5), "");
 }
 
-TEST(Processor, ReportsNoLatencyWithQualityOffOrOn)
+TEST(Processor, ReportsTheOversamplersLatencyWhileHqIsOn)
 {
+    juce::dsp::Oversampling<float> twoTimes(
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    twoTimes.initProcessing(512);
+    const int hqLatency = static_cast<int>(twoTimes.getLatencyInSamples());
+    ASSERT_EQ(hqLatency, 49);
+
     for (const float quality : {0.0f, 1.0f})
     {
         QuorvelAudioProcessor processor;
         setParameter(processor, "quality", quality);
+        EXPECT_EQ(processor.getLatencySamples(), quality != 0.0f ? hqLatency : 0)
+            << "before prepare";
         prepare(processor, 2, 48000.0, 512);
-        EXPECT_EQ(processor.getLatencySamples(), 0) << quality;
+        EXPECT_EQ(processor.getLatencySamples(), quality != 0.0f ? hqLatency : 0) << quality;
+    }
+
+    // A change on the message thread is reported at once; one from another
+    // thread (automation on the audio thread) at the next turn of the message loop.
+    QuorvelAudioProcessor processor;
+    prepare(processor, 2, 44100.0, 256);
+    setParameter(processor, "quality", 1.0f);
+    EXPECT_EQ(processor.getLatencySamples(), hqLatency);
+    std::thread([&] { setParameter(processor, "quality", 0.0f); }).join();
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while (processor.getLatencySamples() != 0 && juce::Time::getMillisecondCounter() < until)
+    {
+        dispatchPendingMessages();
+        juce::Thread::sleep(5);
+    }
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+}
+
+TEST(Processor, HostBypassDelaysTheInputByTheLatency)
+{
+    for (const float quality : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(quality);
+        QuorvelAudioProcessor processor;
+        setParameter(processor, "quality", quality);
+        setParameter(processor, "clip", 12.0f);
+        prepare(processor, 2, 48000.0, 128);
+        const int latency = processor.getLatencySamples();
+
+        juce::Random random(5);
+        const auto input =
+            makeSignal(2, 128 * 40, [&](int, int) { return random.nextFloat() - 0.5f; });
+        auto output = input;
+        juce::MidiBuffer midi;
+        // Processing, then the host's bypass from block 10 on: the bypassed
+        // output continues the input, late by exactly the latency.
+        for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
+        {
+            juce::AudioBuffer<float> piece(output.getArrayOfWritePointers(), 2, blockIndex * 128,
+                                           128);
+            if (blockIndex < 10)
+                processor.processBlock(piece, midi);
+            else
+                processor.processBlockBypassed(piece, midi);
+        }
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 1280; i < output.getNumSamples(); ++i)
+                ASSERT_EQ(output.getSample(channel, i), input.getSample(channel, i - latency)) << i;
     }
 }
 
@@ -124,18 +183,28 @@ TEST(Processor, CeilingHoldsInHqAndOutputGainComesAfterIt)
     }
 }
 
-TEST(Processor, BypassedClipStageLetsEverythingThrough)
+TEST(Processor, BypassedFromTheStartPassesTheInputFromTheFirstSample)
 {
-    QuorvelAudioProcessor processor;
-    setParameter(processor, "clipBypass", 1.0f);
-    setParameter(processor, "input", 20.0f);
-    prepare(processor, 2, 48000.0, 512);
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const int block : {1, 64, 511})
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
+            QuorvelAudioProcessor processor;
+            setParameter(processor, "clipBypass", 1.0f);
+            setParameter(processor, "clip", 12.0f);
+            prepare(processor, 2, rate, block);
 
-    // Fully dry once the mixer's own 50 ms fade has run.
-    const auto output = processInBlocks(processor, makeSignal(2, 4800, constant(0.5f)), 512);
-    EXPECT_GT(output.getSample(0, 0), 1.0f); // no ceiling from the first block
-    EXPECT_NEAR(output.getSample(0, 4799), 5.0f, 1e-5f);
-    EXPECT_NEAR(output.getSample(1, 4799), 5.0f, 1e-5f);
+            // A sweep swelling past full scale: dry, and no ceiling, from
+            // the first block on.
+            const auto input = makeSignal(2, 4800,
+                                          [](int, int i) {
+                                              return 1.5f * static_cast<float>(i) / 4800.0f *
+                                                     std::sin(0.0001f * static_cast<float>(i * i));
+                                          });
+            const auto output = processInBlocks(processor, input, block);
+            for (int channel = 0; channel < 2; ++channel)
+                ASSERT_TRUE(identicalChannel(output, input, channel));
+        }
 }
 
 TEST(Processor, ClipBypassSwitchesTheCeilingAtOnceAndFadesTheClipStage)

@@ -5,7 +5,7 @@ using namespace testing_support;
 
 // The audio thread must never allocate: exercise every path of processBlock
 // (both qualities, ramps running, bypass fades, the activity meter's fast and
-// full paths, empty and oversized host blocks) with allocation counting on.
+// full paths, empty and oversized host blocks, the host's bypass) with allocation counting on.
 TEST(Realtime, ProcessBlockNeverAllocates)
 {
     if (!allocationCountingAvailable())
@@ -41,7 +41,10 @@ TEST(Realtime, ProcessBlockNeverAllocates)
                              (blockIndex / 25) % 2 == 1 ? 1.0f - quality : quality);
 
                 ScopedAllocationCount count;
-                processor.processBlock(block, midi);
+                if (blockIndex % 7 == 3)
+                    processor.processBlockBypassed(block, midi);
+                else
+                    processor.processBlock(block, midi);
                 processor.processBlock(empty, midi);
                 allocations += count.count();
             }

@@ -126,6 +126,34 @@ TEST_F(RenderTool, ARealFileComesOutAsTheCurvePredicts)
     EXPECT_TRUE(result.output.contains("output samples over full scale: 0"));
 }
 
+TEST_F(RenderTool, ABypassedRenderIsTheInputFromTheFirstSample)
+{
+    // A sweep peaking at -3 dBFS with 6 dB of drive waiting: with the clip
+    // stage bypassed from the start, nothing of it reaches the output.
+    for (const auto& [rate, block] :
+         {std::pair<double, const char*>{44100.0, "64"}, {48000.0, "512"}, {96000.0, "333"}})
+    {
+        SCOPED_TRACE(rate);
+        const auto input = makeSignal(
+            2, 9600,
+            [rate = rate](int, int i)
+            {
+                const double t = i / rate;
+                return 0.708f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi *
+                                                            (50.0 + 4000.0 * t) * t));
+            });
+        const auto in = file(juce::String(rate) + ".wav");
+        const auto out = file(juce::String(rate) + "-out.wav");
+        writeAudio(in, input, rate);
+        const auto result = run({in.getFullPathName(), "-o", out.getFullPathName(), "--set",
+                                 "clip=6", "--set", "clipBypass=on", "--block", block, "-q"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto output = readAudio(out);
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_TRUE(identicalChannel(output, input, channel));
+    }
+}
+
 TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
 {
     const struct

@@ -131,6 +131,8 @@ public:
 
     void release() override { delete this; }
 
+    int32_t getLatencySamples() override { return processor->getLatencySamples(); }
+
     juce::AudioProcessor& getProcessor() { return *processor; }
 
 private:

@@ -152,6 +152,9 @@ struct IParameters
     virtual Result prepare(double sampleRate, int32_t maximumBlock, int32_t channels) = 0;
     virtual Result process(float* const* channels, int32_t numChannels, int32_t numSamples) = 0;
     virtual void release() = 0;
+    // The delay the instance's processing adds, in samples; the host asks
+    // again whenever a parameter changes.
+    virtual int32_t getLatencySamples() = 0;
 
 protected:
     ~IParameters() = default;

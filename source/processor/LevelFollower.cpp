@@ -66,4 +66,19 @@ void LevelFollower::update(double rootMeanSquareOfBlock, int n) noexcept
 
     published.store(level.getCurrentValue(), std::memory_order_relaxed);
 }
+
+void LevelPair::prepare(double sampleRate) noexcept
+{
+    left.prepare(sampleRate);
+    right.prepare(sampleRate);
+}
+
+void LevelPair::update(const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const double leftRms = rootMeanSquare(buffer.getReadPointer(0), n);
+    left.update(leftRms, n);
+    right.update(
+        buffer.getNumChannels() > 1 ? rootMeanSquare(buffer.getReadPointer(1), n) : leftRms, n);
+}
 } // namespace Dsp

@@ -33,4 +33,15 @@ private:
     juce::SmoothedValue<float> level{initialDb};
     std::atomic<float> published{initialDb};
 };
+
+// The left and right levels at one point of the chain, from channels 0 and
+// 1; a single channel feeds both.
+struct LevelPair
+{
+    void prepare(double sampleRate) noexcept;
+    void update(const juce::AudioBuffer<float>& buffer) noexcept;
+
+    LevelFollower left;
+    LevelFollower right;
+};
 } // namespace Dsp

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ClipActivityMeter.h"
+#include "BypassDelay.h"
+#include "ClipChain.h"
+#include "LatencyReporter.h"
 #include "LevelFollower.h"
 #include "ParameterInfo.h"
-#include "TargetedRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -25,6 +26,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass: the input, delayed by the reported latency.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                              juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -48,42 +53,22 @@ public:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
     // Published values, safe to read from any thread while audio runs.
-    float getInputLevelLeft() const noexcept { return inputLevelLeft.getCurrentValue(); }
-    float getInputLevelRight() const noexcept { return inputLevelRight.getCurrentValue(); }
-    float getOutputLevelLeft() const noexcept { return outputLevelLeft.getCurrentValue(); }
-    float getOutputLevelRight() const noexcept { return outputLevelRight.getCurrentValue(); }
-    float getClipActivity() const noexcept { return clipActivityLevel.getCurrentValue(); }
+    float getInputLevelLeft() const noexcept { return inputLevels.left.getCurrentValue(); }
+    float getInputLevelRight() const noexcept { return inputLevels.right.getCurrentValue(); }
+    float getOutputLevelLeft() const noexcept { return outputLevels.left.getCurrentValue(); }
+    float getOutputLevelRight() const noexcept { return outputLevels.right.getCurrentValue(); }
+    float getClipActivity() const noexcept { return chain.getClipActivity(); }
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
-    void processChunk(juce::AudioBuffer<float>& buffer) noexcept;
-    void clipStage(juce::dsp::AudioBlock<float> block) noexcept;
-    bool clipStageIsLinear(const juce::dsp::AudioBlock<float>& block) const noexcept;
-    void takeOverTargets() noexcept;
     float rawValue(const char* parameterID) const;
 
-    Dsp::TargetedRamp smoothedInputGain{0.0f};
-    Dsp::TargetedRamp smoothedOutputGain{0.0f};
-    Dsp::TargetedRamp smoothedClipGain{0.0f};
-    Dsp::TargetedRamp smoothedCurve{0.0f};
-    Dsp::LevelFollower inputLevelLeft;
-    Dsp::LevelFollower inputLevelRight;
-    Dsp::LevelFollower outputLevelLeft;
-    Dsp::LevelFollower outputLevelRight;
-    Dsp::TargetedRamp smoothedWetMix{1.0f};
-    juce::dsp::DryWetMixer<float> dryWetMixer{0};
-    std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> oversamplers;
-    std::atomic<int> qualityIndex{0};
-    std::atomic<bool> clipBypassed{false};
-    Dsp::ClipActivityMeter clipActivityLevel;
-
-    // Audio-thread working memory, sized in prepareToPlay.
-    std::vector<float> frameDrive;
-    std::vector<float> frameKnee;
-    std::vector<float> frameOvershoot;
-    int preparedChannels = 0;
-    int preparedBlockSize = 0;
+    Dsp::ClipChain chain;
+    Dsp::LevelPair inputLevels;
+    Dsp::LevelPair outputLevels;
+    Dsp::BypassDelay bypassDelay;
+    Dsp::LatencyReporter latencyReporter{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvelAudioProcessor)
 };

@@ -352,6 +352,28 @@ TEST_F(AaxModule, MasterBypassPassesAudioThroughUntouched)
     instance->release();
 }
 
+TEST_F(AaxModule, ReportsTheHqLatencyAndItsBypassKeepsTheTiming)
+{
+    auto* instance = newInstance();
+    ASSERT_EQ(instance->prepare(48000.0, 256, 2), resultSuccess);
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+    ASSERT_EQ(instance->setNormalized("quality", 1.0), resultSuccess);
+    EXPECT_EQ(instance->getLatencySamples(), 49);
+
+    // Bypassed with HQ on: the input, 49 samples late.
+    instance->setNormalized("MasterBypassID", 1.0);
+    std::vector<float> left(256, 0.0f), right(256, 0.0f);
+    left[10] = right[10] = 0.5f;
+    float* channels[] = {left.data(), right.data()};
+    ASSERT_EQ(instance->process(channels, 2, 256), resultSuccess);
+    for (size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(left[i], i == 59 ? 0.5f : 0.0f) << i;
+
+    ASSERT_EQ(instance->setNormalized("quality", 0.0), resultSuccess);
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+    instance->release();
+}
+
 TEST_F(AaxModule, EditorOpensAtItsFixedSizeAndTheModuleUnloadsOnlyWhenIdle)
 {
     const auto canUnload = entry<ACFCanUnloadNowProc>(module, "ACFCanUnloadNow");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -17,6 +18,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <public.sdk/source/common/memorystream.h>
+#include <thread>
 
 using namespace Steinberg;
 
@@ -51,6 +53,64 @@ template <typename Interface> IPtr<Interface> query(FUnknown* object)
         return nullptr;
     return owned(result);
 }
+
+// Lets the plug-in's message thread run for a while: on Windows that is this
+// thread, whose messages are dispatched here; on Linux the plug-in runs its own.
+void letMessagesRun(int milliseconds)
+{
+#if defined(_WIN32)
+    const auto until = GetTickCount() + static_cast<DWORD>(milliseconds);
+    while (GetTickCount() < until)
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+#else
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+#endif
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 300 && !done(); ++i)
+        letMessagesRun(10);
+    return done();
+}
+
+// The host's side of the controller: counts the restarts it is asked for.
+class ComponentHandler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if ((flags & Vst::kLatencyChanged) != 0)
+            ++latencyChanges;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<int> latencyChanges{0};
+};
 
 std::vector<char> streamBytes(MemoryStream& stream)
 {
@@ -146,6 +206,56 @@ protected:
         instance.processor = nullptr;
         instance.controller->terminate();
         instance.component->terminate();
+    }
+
+    // Runs audio through an instance as a host does: set up, activate,
+    // process in blocks, deactivate.
+    static std::vector<std::vector<float>> processThrough(Instance& instance,
+                                                          std::vector<std::vector<float>> audio,
+                                                          double rate, int block)
+    {
+        const int channels = static_cast<int>(audio.size());
+        const int frames = static_cast<int>(audio[0].size());
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, rate};
+        EXPECT_EQ(instance.processor->setupProcessing(setup), kResultOk);
+        Vst::SpeakerArrangement layout =
+            channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+        EXPECT_EQ(instance.processor->setBusArrangements(&layout, 1, &layout, 1), kResultTrue);
+        EXPECT_EQ(instance.component->activateBus(Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+        EXPECT_EQ(instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+        EXPECT_EQ(instance.component->setActive(true), kResultOk);
+        instance.processor->setProcessing(true);
+
+        std::vector<std::vector<float>> output(audio.size(),
+                                               std::vector<float>(static_cast<size_t>(frames)));
+        for (int start = 0; start < frames; start += block)
+        {
+            const int n = std::min(block, frames - start);
+            std::vector<float*> in, out;
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                in.push_back(audio[static_cast<size_t>(channel)].data() + start);
+                out.push_back(output[static_cast<size_t>(channel)].data() + start);
+            }
+            Vst::AudioBusBuffers inputs{};
+            inputs.numChannels = channels;
+            inputs.channelBuffers32 = in.data();
+            Vst::AudioBusBuffers outputs{};
+            outputs.numChannels = channels;
+            outputs.channelBuffers32 = out.data();
+            Vst::ProcessData data{};
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = n;
+            data.numInputs = 1;
+            data.numOutputs = 1;
+            data.inputs = &inputs;
+            data.outputs = &outputs;
+            EXPECT_EQ(instance.processor->process(data), kResultOk);
+        }
+        instance.processor->setProcessing(false);
+        instance.component->setActive(false);
+        return output;
     }
 
     static inline module_loader::Handle module = nullptr;
@@ -375,40 +485,7 @@ TEST_F(Vst3Bundle, StateRoundTripsAndAudioMatchesTheRenderTool)
     release(fresh);
 
     // Audio through the binary, in the same 512-sample blocks.
-    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
-    ASSERT_EQ(instance.processor->setupProcessing(setup), kResultOk);
-    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
-    ASSERT_EQ(instance.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultTrue);
-    ASSERT_EQ(instance.component->activateBus(Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-    ASSERT_EQ(instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-    ASSERT_EQ(instance.component->setActive(true), kResultOk);
-    instance.processor->setProcessing(true);
-
-    auto signal = input;
-    std::vector<std::vector<float>> output(2, std::vector<float>(static_cast<size_t>(frames)));
-    for (int start = 0; start < frames; start += 512)
-    {
-        const int n = std::min(512, frames - start);
-        float* in[2] = {signal.samples[0].data() + start, signal.samples[1].data() + start};
-        float* out[2] = {output[0].data() + start, output[1].data() + start};
-        Vst::AudioBusBuffers inputs{};
-        inputs.numChannels = 2;
-        inputs.channelBuffers32 = in;
-        Vst::AudioBusBuffers outputs{};
-        outputs.numChannels = 2;
-        outputs.channelBuffers32 = out;
-        Vst::ProcessData data{};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputs;
-        data.outputs = &outputs;
-        ASSERT_EQ(instance.processor->process(data), kResultOk);
-    }
-    instance.processor->setProcessing(false);
-    instance.component->setActive(false);
+    const auto output = processThrough(instance, input.samples, 48000.0, 512);
     release(instance);
 
     // The same code built by the same compiler: identical on Linux. The
@@ -425,24 +502,86 @@ TEST_F(Vst3Bundle, StateRoundTripsAndAudioMatchesTheRenderTool)
                 << "channel " << channel << " frame " << i;
 }
 
-#if defined(_WIN32)
-namespace
+// With HQ on the filters delay the signal by 49 samples; hosts hear of it
+// and compensate, and the host's bypass keeps the same timing.
+TEST_F(Vst3Bundle, ReportsTheHqLatencyAndTellsTheHostWhenItChanges)
 {
-void pumpMessages(int milliseconds)
+    auto instance = createInstance();
+    ComponentHandler handler;
+    ASSERT_EQ(instance.controller->setComponentHandler(&handler), kResultOk);
+    EXPECT_EQ(instance.processor->getLatencySamples(), 0u);
+
+    const auto quality = hashedId("quality");
+    ASSERT_EQ(instance.controller->setParamNormalized(quality, 1.0), kResultOk);
+    EXPECT_TRUE(waitUntil([&] { return handler.latencyChanges.load() == 1; }));
+    EXPECT_EQ(instance.processor->getLatencySamples(), 49u);
+
+    ASSERT_EQ(instance.controller->setParamNormalized(quality, 0.0), kResultOk);
+    EXPECT_TRUE(waitUntil([&] { return handler.latencyChanges.load() == 2; }));
+    EXPECT_EQ(instance.processor->getLatencySamples(), 0u);
+    instance.controller->setComponentHandler(nullptr);
+    release(instance);
+}
+
+TEST_F(Vst3Bundle, AnImpulseArrivesExactlyAtTheReportedLatency)
 {
-    const auto until = GetTickCount() + static_cast<DWORD>(milliseconds);
-    while (GetTickCount() < until)
+    for (const double quality : {1.0, 0.0})
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (const int block : {32, 500, 512})
+            {
+                SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << rate
+                                                << " Hz, blocks of " << block);
+                auto instance = createInstance();
+                instance.controller->setParamNormalized(hashedId("quality"), quality);
+                std::vector<std::vector<float>> impulse(2, std::vector<float>(4096, 0.0f));
+                impulse[0][700] = impulse[1][700] = 0.5f;
+                const auto output = processThrough(instance, impulse, rate, block);
+                const auto latency = static_cast<int>(instance.processor->getLatencySamples());
+                release(instance);
+
+                EXPECT_EQ(latency, quality != 0.0 ? 49 : 0);
+                for (const auto& channel : output)
+                {
+                    const auto peak = std::max_element(channel.begin(), channel.end(),
+                                                       [](float a, float b)
+                                                       { return std::abs(a) < std::abs(b); });
+                    EXPECT_EQ(peak - channel.begin(), 700 + latency);
+                    EXPECT_NEAR(*peak, 0.5f, 0.02f); // the filters round the impulse off a little
+                }
+            }
+}
+
+TEST_F(Vst3Bundle, HostBypassDelaysTheInputByTheLatency)
+{
+    for (const double quality : {1.0, 0.0})
     {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(10);
+        SCOPED_TRACE(quality);
+        auto instance = createInstance();
+        instance.controller->setParamNormalized(hashedId("quality"), quality);
+        instance.controller->setParamNormalized(hashedId("clip"), 0.8);
+        instance.controller->setParamNormalized(0x62797073, 1.0);
+        std::vector<std::vector<float>> noise(2, std::vector<float>(6000));
+        uint32_t state = 1;
+        for (auto& channel : noise)
+            for (auto& sample : channel)
+            {
+                state = state * 1664525u + 1013904223u;
+                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+            }
+        const auto output = processThrough(instance, noise, 48000.0, 256);
+        const auto latency = static_cast<size_t>(instance.processor->getLatencySamples());
+        release(instance);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < output[channel].size(); ++i)
+                ASSERT_EQ(output[channel][i], i < latency ? 0.0f : noise[channel][i - latency])
+                    << "channel " << channel << " frame " << i;
     }
 }
 
+#if defined(_WIN32)
+namespace
+{
 struct Screenshot
 {
     int width = 0;
@@ -550,7 +689,7 @@ TEST_F(Vst3Bundle, EditorOpensInAHostWindowAndDrawsItsPictureAndText)
     ASSERT_NE(window, nullptr);
 
     ASSERT_EQ(view->attached(window, kPlatformTypeHWND), kResultOk);
-    pumpMessages(1500);
+    letMessagesRun(1500);
     const auto shot = capture(window, 218, 523);
     EXPECT_TRUE(shot.save(QUORVEL_SCREENSHOT_FILE));
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace Dsp
+{
+// Twice the host rate and back, with the half-band equiripple FIR filters
+// that JUCE designs for its own 2x oversampler at maximum quality: the same
+// coefficients, the same arithmetic in the same order, so the output is that
+// of juce::dsp::Oversampling with integer latency, sample for sample.
+//
+// What makes it cheaper: the filters' zero taps are skipped and their
+// symmetric pairs folded, as JUCE does, but the state lives in a linear
+// history that moves once per block instead of once per sample, and each
+// tap is applied to sixteen consecutive outputs at a time, which the
+// compiler vectorises.
+class HalfBandOversampler
+{
+public:
+    static constexpr float upTransitionWidth = 0.05f;
+    static constexpr float upStopbandDb = -90.0f;
+    static constexpr float downTransitionWidth = 0.06f;
+    static constexpr float downStopbandDb = -75.0f;
+
+    // Designs the filters and sizes everything for blocks of up to
+    // maximumBlock host samples; allocates, so not on the audio thread.
+    void prepare(int channels, int maximumBlock);
+
+    // Clears the filters' state.
+    void reset() noexcept;
+
+    // The delay from input to output in host samples.
+    int getLatencyInSamples() const noexcept { return latency; }
+
+    // Up-samples n host samples of each channel into 2n working samples,
+    // held here until processSamplesDown.
+    juce::dsp::AudioBlock<float>
+    processSamplesUp(const juce::dsp::AudioBlock<const float>& input) noexcept;
+
+    // Down-samples the working samples into the host block.
+    void processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept;
+
+private:
+    // One half-band filter: the taps that are not zero, as symmetric pairs
+    // (first tap of each pair), and the centre tap.
+    struct HalfBand
+    {
+        std::vector<float> pairTaps;
+        float centreTap = 0.0f;
+        int span = 0; // input samples a sum spans: twice the pairs
+
+        void design(float transitionWidth, float stopbandDb);
+        // out[i] = sum over pairs p of (x[i + p] + x[i + span - 1 - p]) * tap[p]
+        void filter(const float* history, float* out, int n) const noexcept;
+    };
+
+    // A channel's inputs to one filter: the last `kept` samples of earlier
+    // blocks, then this block's.
+    struct History
+    {
+        std::vector<float> samples;
+        int kept = 0;
+
+        void prepare(int keep, int maximumBlock);
+        float* incoming() noexcept { return samples.data() + kept; }
+        void advance(int n) noexcept;
+    };
+
+    HalfBand up, down;
+    int oddDelay = 0;
+    int latency = 0;
+    int maximumBlock = 0;
+    juce::AudioBuffer<float> working;
+    std::vector<History> upInputs, downEvenInputs, downOddInputs;
+    std::vector<float> sums;
+};
+} // namespace Dsp
