@@ -44,19 +44,44 @@ void OvershootWindow::beginBlock(int n) noexcept
     rms = static_cast<float>(std::sqrt(sum / length));
 }
 
+void ClipActivityMeter::Follower::reset(double sampleRate, double seconds) noexcept
+{
+    stepsToTarget = static_cast<int>(std::floor(seconds * sampleRate));
+    current = target;
+    countdown = 0;
+}
+
+void ClipActivityMeter::Follower::step(float rms) noexcept
+{
+    // One ramp step...
+    const int left = countdown > 0 ? countdown - 1 : 0;
+    const float next = left > 0 ? current + stepSize : target;
+
+    // ...then a rise to rms at once, or a fall towards it that a new target
+    // restarts and an equal one leaves as it is.
+    const bool falls = next > rms;
+    const bool restarts = falls && rms != target;
+    const float restartedStep = (rms - next) / static_cast<float>(stepsToTarget);
+    stepSize = restarts ? restartedStep : stepSize;
+    countdown = falls ? (restarts ? stepsToTarget : left) : 0;
+    current = falls ? next : rms;
+    target = rms;
+}
+
+void ClipActivityMeter::Follower::fall(int frames) noexcept
+{
+    for (int i = 0; i < frames && countdown > 0; ++i)
+    {
+        --countdown;
+        current = countdown > 0 ? current + stepSize : target;
+    }
+}
+
 void ClipActivityMeter::prepare(double hostSampleRate, int maximumFrames)
 {
     window.prepare(maximumFrames);
     activity.reset(hostSampleRate, fallSeconds);
-    published.store(activity.getCurrentValue(), std::memory_order_relaxed);
-}
-
-void ClipActivityMeter::step(float rms) noexcept
-{
-    if (activity.getNextValue() > rms)
-        activity.setTargetValue(rms);
-    else
-        activity.setCurrentAndTargetValue(rms);
+    published.store(activity.current, std::memory_order_relaxed);
 }
 
 void ClipActivityMeter::process(const float* overshoots, int n) noexcept
@@ -70,16 +95,15 @@ void ClipActivityMeter::process(const float* overshoots, int n) noexcept
         // Every frame sees an RMS of exactly 0: the first frame sets the
         // target, the rest only advance the fall, one frame at a time so the
         // value rounds exactly as the frame-by-frame rule does.
-        step(0.0f);
-        for (int i = 1; i < n && activity.isSmoothing(); ++i)
-            activity.getNextValue();
+        activity.step(0.0f);
+        activity.fall(n - 1);
     }
     else
     {
         for (int i = 0; i < n; ++i)
-            step(window.replace(i, overshoots != nullptr ? overshoots[i] : 0.0f));
+            activity.step(window.replace(i, overshoots != nullptr ? overshoots[i] : 0.0f));
     }
 
-    published.store(activity.getCurrentValue(), std::memory_order_relaxed);
+    published.store(activity.current, std::memory_order_relaxed);
 }
 } // namespace Dsp

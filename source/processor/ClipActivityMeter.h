@@ -82,10 +82,27 @@ public:
     float getCurrentValue() const noexcept { return published.load(std::memory_order_relaxed); }
 
 private:
-    void step(float rms) noexcept;
+    // The instant-rise, linear-fall rule with the arithmetic of
+    // juce::SmoothedValue (value, target, step and countdown alike), written
+    // with selects rather than branches: whether a frame rises or falls
+    // depends on the signal, and mispredicted branches would cost more than
+    // the arithmetic.
+    struct Follower
+    {
+        void reset(double sampleRate, double seconds) noexcept;
+        void step(float rms) noexcept;
+        // Frames of an RMS of exactly 0 after the first, which only advance a fall.
+        void fall(int frames) noexcept;
+
+        float current = 0.0f;
+        float target = 0.0f;
+        float stepSize = 0.0f;
+        int countdown = 0;
+        int stepsToTarget = 0;
+    };
 
     OvershootWindow window;
-    juce::SmoothedValue<float> activity{0.0f};
+    Follower activity;
     std::atomic<float> published{0.0f};
 };
 } // namespace Dsp

@@ -1,6 +1,7 @@
 #include "ClipChain.h"
 
 #include "ClipCurve.h"
+#include "VectorClones.h"
 
 namespace Dsp
 {
@@ -23,8 +24,8 @@ struct PerFrame
 // the crossfade of one channel in one loop. The first channel also records
 // its overshoots for the clip activity.
 template <bool recordOvershoot, typename Drive, typename Knee, typename Volume>
-void clipAndBlendChannel(float* samples, int n, Drive drive, Knee knee, Volume wet, Volume dry,
-                         float* overshoots) noexcept
+QUORVEL_VECTOR_CLONES void clipAndBlendChannel(float* samples, int n, Drive drive, Knee knee,
+                                               Volume wet, Volume dry, float* overshoots) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -39,7 +40,8 @@ void clipAndBlendChannel(float* samples, int n, Drive drive, Knee knee, Volume w
 // The same while no driven sample reaches the knee: the curve would return
 // every driven sample unchanged, so the drive alone gives the same result.
 template <typename Volume>
-void driveAndBlendChannel(float* samples, int n, float drive, Volume wet, Volume dry) noexcept
+QUORVEL_VECTOR_CLONES void driveAndBlendChannel(float* samples, int n, float drive, Volume wet,
+                                                Volume dry) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -48,7 +50,8 @@ void driveAndBlendChannel(float* samples, int n, float drive, Volume wet, Volume
     }
 }
 
-template <typename Gain> void silenceAndGain(float* samples, int n, Gain gain) noexcept
+template <typename Gain>
+QUORVEL_VECTOR_CLONES void silenceAndGain(float* samples, int n, Gain gain) noexcept
 {
     // A non-finite sample would stay in the oversampling filters' state and
     // turn every later block into NaN; it is treated as silence before
@@ -61,7 +64,8 @@ template <typename Gain> void silenceAndGain(float* samples, int n, Gain gain) n
     }
 }
 
-template <bool ceiling, typename Gain> void limitAndGain(float* samples, int n, Gain gain) noexcept
+template <bool ceiling, typename Gain>
+QUORVEL_VECTOR_CLONES void limitAndGain(float* samples, int n, Gain gain) noexcept
 {
     for (int i = 0; i < n; ++i)
     {

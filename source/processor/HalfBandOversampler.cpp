@@ -1,5 +1,7 @@
 #include "HalfBandOversampler.h"
 
+#include "VectorClones.h"
+
 namespace Dsp
 {
 namespace
@@ -10,6 +12,29 @@ constexpr int lanes = 16;
 int roundedUp(int n)
 {
     return (n + lanes - 1) / lanes * lanes;
+}
+
+// out[i] = sum over pairs p of (x[i + p] + x[i + span - 1 - p]) * tap[p], for
+// groups of `lanes` outputs. Each output adds its pairs in the same order as
+// a direct convolution, so the rounding is the same.
+QUORVEL_VECTOR_CLONES
+void filterPairs(const float* tap, int pairs, int span, const float* history, float* out,
+                 int n) noexcept
+{
+    for (int start = 0; start < n; start += lanes)
+    {
+        const float* x = history + start;
+        float sum[lanes] = {};
+        for (int p = 0; p < pairs; ++p)
+        {
+            const float* older = x + p;
+            const float* newer = x + span - 1 - p;
+            for (int lane = 0; lane < lanes; ++lane)
+                sum[lane] += (older[lane] + newer[lane]) * tap[p];
+        }
+        for (int lane = 0; lane < lanes; ++lane)
+            out[start + lane] = sum[lane];
+    }
 }
 } // namespace
 
@@ -34,24 +59,7 @@ void HalfBandOversampler::HalfBand::design(float transitionWidth, float stopband
 
 void HalfBandOversampler::HalfBand::filter(const float* history, float* out, int n) const noexcept
 {
-    const int pairs = static_cast<int>(pairTaps.size());
-    const float* tap = pairTaps.data();
-    for (int start = 0; start < n; start += lanes)
-    {
-        const float* x = history + start;
-        float sum[lanes] = {};
-        // Each output adds its pairs in the same order as a direct
-        // convolution, so the rounding is the same.
-        for (int p = 0; p < pairs; ++p)
-        {
-            const float* older = x + p;
-            const float* newer = x + span - 1 - p;
-            for (int lane = 0; lane < lanes; ++lane)
-                sum[lane] += (older[lane] + newer[lane]) * tap[p];
-        }
-        for (int lane = 0; lane < lanes; ++lane)
-            out[start + lane] = sum[lane];
-    }
+    filterPairs(pairTaps.data(), static_cast<int>(pairTaps.size()), span, history, out, n);
 }
 
 void HalfBandOversampler::History::prepare(int keep, int maximumBlock)

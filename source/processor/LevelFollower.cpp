@@ -1,38 +1,29 @@
 #include "LevelFollower.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "VectorClones.h"
 
 namespace Dsp
 {
-double rootMeanSquare(const float* samples, int n) noexcept
+QUORVEL_VECTOR_CLONES double rootMeanSquare(const float* samples, int n) noexcept
 {
     if (n <= 0)
         return 0.0;
 
-    // The squares are summed in double precision. Eight running sums (four
-    // pairs of SIMD lanes) keep the additions from being one long dependency
-    // chain; the result differs from a single running sum only in the last bits.
-    double sum = 0.0;
+    // The squares are summed in double precision. Eight running sums keep
+    // the additions from being one long dependency chain and are written out
+    // lane by lane, so the compiler maps them onto SIMD registers without
+    // reordering anything; the result differs from a single running sum only
+    // in the last bits.
+    double partial[8] = {};
     int i = 0;
-#if defined(__SSE2__)
-    __m128d partial[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
     for (; i + 8 <= n; i += 8)
-    {
-        const __m128 low = _mm_loadu_ps(samples + i);
-        const __m128 high = _mm_loadu_ps(samples + i + 4);
-        const __m128d x[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)),
-                              _mm_cvtps_pd(high), _mm_cvtps_pd(_mm_movehl_ps(high, high))};
-        for (int lane = 0; lane < 4; ++lane)
-            partial[lane] = _mm_add_pd(partial[lane], _mm_mul_pd(x[lane], x[lane]));
-    }
-    const __m128d total =
-        _mm_add_pd(_mm_add_pd(partial[0], partial[1]), _mm_add_pd(partial[2], partial[3]));
-    double lanes[2];
-    _mm_storeu_pd(lanes, total);
-    sum = lanes[0] + lanes[1];
-#endif
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const double x = samples[i + lane];
+            partial[lane] += x * x;
+        }
+    double sum = ((partial[0] + partial[2]) + (partial[4] + partial[6])) +
+                 ((partial[1] + partial[3]) + (partial[5] + partial[7]));
     for (; i < n; ++i)
     {
         const double x = samples[i];
