@@ -8,6 +8,9 @@ set(QUORVEL_WARNING_FLAGS
     -Wno-ignored-qualifiers -Wswitch-enum
     -Wredundant-decls -Wno-strict-overflow -Wshadow
     -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(REMOVE_ITEM QUORVEL_WARNING_FLAGS -Wno-maybe-uninitialized)
+endif()
 
 # We never read floating-point exception flags; telling the compiler so lets
 # it turn the clip curve's selects into vector blends. Results are unchanged.

@@ -9,7 +9,9 @@ add_library(Quorvel_AAX MODULE ${aax_sources})
 quorvel_own_sources(${aax_sources})
 quorvel_link_shared_code(Quorvel_AAX)
 target_include_directories(Quorvel_AAX PUBLIC "${CMAKE_CURRENT_LIST_DIR}/aax")
-target_link_options(Quorvel_AAX PRIVATE -Wl,--no-undefined)
+if(NOT QUORVEL_SANITIZER)
+    target_link_options(Quorvel_AAX PRIVATE -Wl,--no-undefined)
+endif()
 set_target_properties(Quorvel_AAX PROPERTIES
     PREFIX ""
     OUTPUT_NAME "${QUORVEL_PRODUCT_NAME}"

@@ -74,13 +74,16 @@ endif()
 # Binary data and the shared code end up inside shared objects.
 set_target_properties(Quorvel PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-foreach(format IN LISTS QUORVEL_FORMATS)
-    set(wrapper Quorvel_${format})
-    if(NOT format STREQUAL "Standalone")
-        # A missing symbol must fail our link, not a host's dlopen.
-        target_link_options(${wrapper} PRIVATE -Wl,--no-undefined)
-    endif()
-endforeach()
+# JUCE links each wrapper with --no-undefined, so a missing symbol fails our
+# link rather than a host's dlopen. Under a sanitizer the runtime's symbols
+# come from the executable that loads the plug-in, so the check must go.
+if(QUORVEL_SANITIZER)
+    foreach(format IN LISTS QUORVEL_FORMATS)
+        get_target_property(options Quorvel_${format} LINK_OPTIONS)
+        list(REMOVE_ITEM options "-Wl,--no-undefined")
+        set_target_properties(Quorvel_${format} PROPERTIES LINK_OPTIONS "${options}")
+    endforeach()
+endif()
 
 # Debian's JUCE ignores the LV2URI option; without this the URI would be the
 # bare product name, which LV2 hosts reject.

@@ -12,3 +12,20 @@ foreach(deliverable Quorvel_VST3 Quorvel_AAX)
         target_sources(${deliverable} PRIVATE "${QUORVEL_VERSION_RC}")
     endif()
 endforeach()
+
+# The installer of the VST3 plug-in, made with NSIS from the built DLL.
+find_program(QUORVEL_MAKENSIS makensis)
+if(TARGET Quorvel_VST3 AND QUORVEL_MAKENSIS)
+    set(QUORVEL_INSTALLER_FILE "${CMAKE_BINARY_DIR}/${QUORVEL_PRODUCT_NAME} ${QUORVEL_VERSION} Setup.exe")
+    set(QUORVEL_INSTALLER_DLL "$<TARGET_FILE:Quorvel_VST3>")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/windows/installer.nsi.in"
+        "${CMAKE_BINARY_DIR}/packaging/installer.nsi.in" @ONLY)
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/packaging/installer.nsi"
+        INPUT "${CMAKE_BINARY_DIR}/packaging/installer.nsi.in")
+    add_custom_command(OUTPUT "${QUORVEL_INSTALLER_FILE}"
+        COMMAND "${QUORVEL_MAKENSIS}" -V2 -NOCD "${CMAKE_BINARY_DIR}/packaging/installer.nsi"
+        DEPENDS Quorvel_VST3 "${CMAKE_BINARY_DIR}/packaging/installer.nsi"
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+        VERBATIM)
+    add_custom_target(quorvel-installer ALL DEPENDS "${QUORVEL_INSTALLER_FILE}")
+endif()

@@ -213,6 +213,24 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     file("notes.wav").replaceWithText("these are not samples");
     file("existing.wav").replaceWithText("keep me");
     file("bad.state").replaceWithText("not a state");
+    // Damaged WAV headers, found by fuzzing: a rate of 2 GHz, which the
+    // writer cannot represent, and a data size far beyond the file's, which
+    // made the tool render silence without end.
+    const auto withPatchedHeader =
+        [&](const char* name, const char* chunk, int offset, juce::uint32 value)
+    {
+        writeAudio(file(name), makeSignal(1, 100, constant(0.1f)), 48000.0, 16);
+        juce::MemoryBlock bytes;
+        file(name).loadFileAsData(bytes);
+        const auto* begin = static_cast<const char*>(bytes.getData());
+        const auto* end = begin + bytes.getSize();
+        const auto at = std::search(begin, end, chunk, chunk + 4) - begin + offset;
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(at + i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+        file(name).replaceWithData(bytes.getData(), bytes.getSize());
+    };
+    withPatchedHeader("fast.wav", "fmt ", 12, 2000000000u);
+    withPatchedHeader("endless.wav", "data", 4, 0x7fffff00u);
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
@@ -227,6 +245,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{file("missing.wav").getFullPathName(), "-o", existing}, "no such input file"},
         {{file("notes.wav").getFullPathName(), "-o", existing}, "not a readable WAV, AIFF or FLAC"},
         {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo"},
+        {{file("fast.wav").getFullPathName(), "-o", existing}, "supported are 8000 to 768000 Hz"},
+        {{file("endless.wav").getFullPathName(), "-o", existing}, "more than its"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

@@ -138,6 +138,22 @@ TEST(State, UnreadableBlobsLeaveTheCurrentStateUntouched)
         {"cut in the middle", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
         {"not xml", blobWithText("this is not a saved state")},
         {"unclosed element", blobWithText("<QuorvelParameters><PARAM id=\"clip\" value=\"3\"/>")},
+        // Found by fuzzing: JUCE's XML parser read past the end of such text.
+        // Found by fuzzing: the parameter took the first, a save wrote the last.
+        {"an attribute given twice",
+         blobWithText("<QuorvelParameters><PARAM id=\"clip\" value=\"5\" value=\"80\"/>"
+                      "</QuorvelParameters>")},
+        {"text that is not UTF-8",
+         []
+         {
+             const char text[] = "<?xml version=\"1.0\"?> <QuorvelParameters><PA\xff</Qu\xff"
+                                 "orvel\xffPe";
+             juce::MemoryOutputStream out;
+             out.writeInt(0x21324356);
+             out.writeInt(static_cast<int>(sizeof(text) - 1));
+             out.write(text, sizeof(text) - 1);
+             return out.getMemoryBlock();
+         }()},
     };
 
     for (const auto& c : cases)

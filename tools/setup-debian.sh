@@ -11,12 +11,13 @@ packages=(
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils xvfb xauth
+  lilv-utils xvfb xauth dpkg-dev file
+  clang libclang-rt-14-dev
 )
 
 windows_packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev wine64 python3-pefile dpkg-dev
+  libz-mingw-w64-dev wine64 python3-pefile nsis
 )
 if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=("${windows_packages[@]}")
@@ -32,13 +33,68 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # The Windows build compiles libjpeg and libpng from Debian's own source
-# packages, which needs the source index.
+# packages, which needs the source index. Its address comes from the
+# machine's own apt sources (deb822 or one-line), so a mirror or a local proxy
+# keeps being used.
+archive_source() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$codename" ] || { echo "setup: cannot tell this Debian release's codename" >&2; return 1; }
+  local files=()
+  shopt -s nullglob
+  files+=(/etc/apt/sources.list.d/*.sources)
+  shopt -u nullglob
+  # deb822: the first stanza of binary packages for this release's main suite.
+  local stanza
+  stanza=$(awk -v suite="$codename" -v skip="$sources" '
+    FNR == 1 { if (block != "") print_if(block); block = "" }
+    FILENAME == skip { next }
+    /^[[:space:]]*$/ { if (block != "") print_if(block); block = ""; next }
+    /^[[:space:]]*#/ { next }
+    { block = block $0 "\n" }
+    END { if (block != "") print_if(block) }
+    function print_if(b) {
+      if (found) return
+      if (b ~ /(^|\n)Enabled:[[:space:]]*no/) return
+      if (b !~ /(^|\n)Types:[^\n]*(^|[[:space:]])deb([[:space:]]|\n|$)/) return
+      if (b !~ ("(^|\n)Suites:[^\n]*[[:space:]]" suite "([[:space:]]|\\n|$)")) return
+      found = 1; printf "%s", b
+    }' "${files[@]}" /dev/null)
+  if [ -n "$stanza" ]; then
+    field() { printf '%b' "$stanza" | sed -n "s/^$1:[[:space:]]*//p" | head -n 1; }
+    printf '%s\n' "Types: deb-src" "URIs: $(field URIs)" "Suites: $codename" \
+      "Components: $(field Components)"
+    [ -z "$(field Signed-By)" ] || printf 'Signed-By: %s\n' "$(field Signed-By)"
+    return 0
+  fi
+  # One-line format: "deb [options] URI suite components...".
+  local line
+  line=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    awk -v suite="$codename" '$1 == "deb" {
+      i = 2; opts = ""
+      if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts " " $i; i++ } opts = opts " " $i; i++ }
+      if ($(i + 1) == suite) { print opts "|" $i "|" substr($0, index($0, $(i + 2))); exit }
+    }')
+  if [ -n "$line" ]; then
+    local options uri components signed
+    IFS='|' read -r options uri components <<< "$line"
+    signed=$(sed -n 's/.*signed-by=\([^] ]*\).*/\1/p' <<< "$options")
+    printf '%s\n' "Types: deb-src" "URIs: $uri" "Suites: $codename" "Components: $components"
+    [ -z "$signed" ] || printf 'Signed-By: %s\n' "$signed"
+    return 0
+  fi
+  echo "setup: no apt source for Debian $codename found in /etc/apt; add one, or set QUORVEL_SKIP_WINDOWS=1" >&2
+  return 1
+}
+
 sources=/etc/apt/sources.list.d/quorvel-sources.sources
 need_update=0
-if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ] && [ ! -f "$sources" ]; then
-  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
-    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $SUDO tee "$sources" > /dev/null
-  need_update=1
+if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
+  wanted=$(archive_source)
+  if [ ! -f "$sources" ] || [ "$(cat "$sources")" != "$wanted" ]; then
+    printf '%s\n' "$wanted" | $SUDO tee "$sources" > /dev/null
+    need_update=1
+  fi
 fi
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then

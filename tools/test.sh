@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: a ThreadSanitizer build of the test suite first (with
 # JUCE's own assertions and leak checks compiled in, so that they fail tests),
-# then the Windows DLLs' tests under Wine (unless QUORVEL_SKIP_WINDOWS=1),
-# then the release build's full suite through CTest.
+# then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer that
+# runs the suite, replays the fuzz targets' corpora and fuzzes each target
+# briefly (QUORVEL_FUZZ_SECONDS, 20 by default), then the Windows DLLs' tests
+# under Wine (unless QUORVEL_SKIP_WINDOWS=1), then the release build's full
+# suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +17,19 @@ cmake --build build-tsan --target quorvel-tests
 echo "== ThreadSanitizer run"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --output-on-failure -j2)
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQUORVEL_SANITIZER=address,undefined -DQUORVEL_FUZZ=ON \
+    -DQUORVEL_FORMATS=VST3 -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF
+cmake --build build-fuzz
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer run, fuzz corpora included"
+(cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
+    ctest --output-on-failure -j2)
+echo "== Fuzzing each target for ${QUORVEL_FUZZ_SECONDS:-20} s"
+for target in tests/fuzz/corpus/*/; do
+    tools/fuzz.sh "$(basename "$target")" "${QUORVEL_FUZZ_SECONDS:-20}" 2>&1 | tail -n 12
+done
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build

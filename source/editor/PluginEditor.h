@@ -35,7 +35,7 @@ private:
     void releaseBypass();
     void showClipPosition();
 
-    QuorvelAudioProcessor& audioProcessor;
+    [[maybe_unused]] QuorvelAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     Gui::InfoDialog infoDialog;
     Gui::AnimationSection animationSection;

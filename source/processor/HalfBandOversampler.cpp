@@ -62,12 +62,12 @@ void HalfBandOversampler::HalfBand::filter(const float* history, float* out, int
     filterPairs(pairTaps.data(), static_cast<int>(pairTaps.size()), span, history, out, n);
 }
 
-void HalfBandOversampler::History::prepare(int keep, int maximumBlock)
+void HalfBandOversampler::History::prepare(int keep, int maximumFrames)
 {
     kept = keep;
     // Room for a whole group of lanes past the block: those sums are
     // computed and thrown away.
-    samples.assign(static_cast<size_t>(keep + roundedUp(maximumBlock) + lanes), 0.0f);
+    samples.assign(static_cast<size_t>(keep + roundedUp(maximumFrames) + lanes), 0.0f);
 }
 
 void HalfBandOversampler::History::advance(int n) noexcept
@@ -77,8 +77,16 @@ void HalfBandOversampler::History::advance(int n) noexcept
 
 void HalfBandOversampler::prepare(int channels, int maximumBlockSize)
 {
-    up.design(upTransitionWidth, upStopbandDb);
-    down.design(downTransitionWidth, downStopbandDb);
+    // The design is the same every time and takes a while: done once.
+    static const auto designed = []
+    {
+        std::pair<HalfBand, HalfBand> filters;
+        filters.first.design(upTransitionWidth, upStopbandDb);
+        filters.second.design(downTransitionWidth, downStopbandDb);
+        return filters;
+    }();
+    up = designed.first;
+    down = designed.second;
 
     // The centre tap of the down-sampler meets the odd samples after the
     // delay of a quarter of the filter.

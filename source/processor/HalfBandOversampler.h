@@ -63,7 +63,7 @@ private:
         std::vector<float> samples;
         int kept = 0;
 
-        void prepare(int keep, int maximumBlock);
+        void prepare(int keep, int maximumFrames);
         float* incoming() noexcept { return samples.data() + kept; }
         void advance(int n) noexcept;
     };

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ClipCurve.h"
+#include "StateBlob.h"
 #include "editor/PluginEditor.h"
 
 namespace
@@ -152,7 +153,7 @@ void QuorvelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 void QuorvelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     // A blob we cannot read leaves the current settings as they are.
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = readStateBlob(data, sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -5,6 +5,7 @@
 #include "ModuleLoader.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,7 +25,13 @@ using namespace Steinberg;
 
 namespace
 {
-const char* const bundleBinary = QUORVEL_VST3_BINARY;
+// The built bundle, or another copy of it (an installed one) named by the
+// environment.
+const char* bundleBinaryPath()
+{
+    const char* installed = std::getenv("QUORVEL_VST3_BINARY");
+    return installed != nullptr && *installed != 0 ? installed : QUORVEL_VST3_BINARY;
+}
 
 // VST3 parameter IDs are derived from the string IDs: h = h * 31 + c, top bit cleared.
 Vst::ParamID hashedId(const std::string& id)
@@ -122,7 +129,7 @@ class Vst3Bundle : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        module = module_loader::open(bundleBinary);
+        module = module_loader::open(bundleBinaryPath());
         ASSERT_NE(module, nullptr) << module_loader::lastError();
 #if defined(_WIN32)
         using Entry = bool (*)();
@@ -267,7 +274,7 @@ protected:
 
 TEST_F(Vst3Bundle, LivesInTheStandardBundleLayout)
 {
-    const std::filesystem::path binary(bundleBinary);
+    const std::filesystem::path binary(bundleBinaryPath());
 #if defined(_WIN32)
     EXPECT_EQ(binary.filename(), "BRASK Quorvel.vst3");
     EXPECT_EQ(binary.parent_path().filename(), "x86_64-win");

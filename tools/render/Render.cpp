@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlob.h"
 
 #include <cmath>
 #include <filesystem>
@@ -21,6 +22,22 @@ struct RenderError
 }
 
 constexpr double demoSampleRate = 48000.0;
+// What audio files and plug-in hosts use; outside it a header is damaged.
+constexpr double minimumSampleRate = 8000.0;
+constexpr double maximumSampleRate = 768000.0;
+
+// The most frames a file of this size can hold. A damaged header can claim
+// far more, and rendering on would turn a small file into hours of silence.
+// FLAC compresses, silence down to a few bytes per block of thousands of
+// frames; WAV and AIFF hold every sample.
+juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    if (reader.getFormatName().containsIgnoreCase("flac"))
+        return fileBytes * 8192;
+    const auto bytesPerFrame =
+        static_cast<juce::int64>(reader.numChannels) * std::max(1u, reader.bitsPerSample / 8);
+    return fileBytes / std::max<juce::int64>(1, bytesPerFrame);
+}
 constexpr int demoChannels = 2;
 constexpr int demoFrames = 3 * 48000;
 
@@ -113,7 +130,7 @@ void loadState(QuorvelAudioProcessor& processor, const juce::File& file)
         fail("cannot read state file '" + file.getFullPathName() + "'");
 
     const auto size = static_cast<int>(blob.getSize());
-    if (juce::AudioProcessor::getXmlFromBinary(blob.getData(), size) == nullptr)
+    if (readStateBlob(blob.getData(), size) == nullptr)
         fail("'" + file.getFullPathName() + "' is not a saved plug-in state");
 
     processor.setStateInformation(blob.getData(), size);
@@ -198,8 +215,15 @@ int render(const RenderOptions& options, std::ostream& out)
         if (reader->numChannels != 1 && reader->numChannels != 2)
             fail("'" + options.input.getFileName() + "' has " + juce::String(reader->numChannels) +
                  " channels; only mono and stereo are supported");
-        if (reader->sampleRate <= 0.0)
-            fail("'" + options.input.getFileName() + "' has no valid sample rate");
+        if (reader->lengthInSamples > plausibleFrames(*reader, options.input.getSize()))
+            fail("'" + options.input.getFileName() + "' claims " +
+                 juce::String(reader->lengthInSamples) + " frames, more than its " +
+                 juce::String(options.input.getSize()) + " bytes can hold");
+        if (!(reader->sampleRate >= minimumSampleRate && reader->sampleRate <= maximumSampleRate))
+            fail("'" + options.input.getFileName() + "' has a sample rate of " +
+                 juce::String(reader->sampleRate) + " Hz; supported are " +
+                 juce::String(minimumSampleRate) + " to " + juce::String(maximumSampleRate) +
+                 " Hz");
     }
 
     const auto output =

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The XML inside a saved state blob (JUCE's binary XML: a magic number, the
+// text's length, the text), or nothing when the blob is not one. Text that is
+// not well-formed UTF-8 counts as not one (JUCE's XML parser reads past the
+// end of such text, so a damaged project could otherwise crash its host), and
+// so does text that is not well-formed XML (on some of it JUCE's parser never
+// returns, so the host would hang).
+std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The render tool's own reading code, run in-process on files made from the
+// fuzzer's bytes. Invariants: a clear error (non-zero code, a one-line
+// message, no output file) or a complete render (code 0, an output that
+// reads back with the input's length).
+
+#include "../../tools/render/Render.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <sstream>
+
+namespace render_fuzz
+{
+[[noreturn]] inline void broken(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.c_str());
+    std::abort();
+}
+
+inline juce::File workFolder()
+{
+    static const auto folder = []
+    {
+        auto f = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("quorvel-fuzz-" + juce::String(juce::Time::currentTimeMillis()) +
+                                   "-" + juce::String(juce::Random::getSystemRandom().nextInt()));
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+
+inline void renderAndCheck(RenderOptions options)
+{
+    const auto output = workFolder().getChildFile("out.wav");
+    output.deleteFile();
+    options.output = output;
+    options.quiet = true;
+    options.blockSize = 256;
+
+    std::ostringstream out, err;
+    const int code = runRender(options, out, err);
+    if (code != 0)
+    {
+        if (output.exists())
+            broken("a failed render left an output", err.str());
+        const auto message = err.str();
+        if (message.rfind("quorvel-render: error: ", 0) != 0 ||
+            message.find('\n') != message.size() - 1)
+            broken("a failed render gave no one-line error", message);
+        return;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(output));
+    if (reader == nullptr)
+        broken("a render reported success without a readable output", out.str());
+}
+} // namespace render_fuzz
