@@ -3,6 +3,7 @@
 
 #include "FloatWav.h"
 #include "ModuleLoader.h"
+#include "Vst3Host.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -52,14 +53,7 @@ std::vector<uint8_t> bytesOf(const TUID id)
     return {reinterpret_cast<const uint8_t*>(id), reinterpret_cast<const uint8_t*>(id) + 16};
 }
 
-template <typename Interface> IPtr<Interface> query(FUnknown* object)
-{
-    Interface* result = nullptr;
-    if (object == nullptr ||
-        object->queryInterface(Interface::iid, reinterpret_cast<void**>(&result)) != kResultOk)
-        return nullptr;
-    return owned(result);
-}
+using vst3_host::query;
 
 // Lets the plug-in's message thread run for a while: on Windows that is this
 // thread, whose messages are dispatched here; on Linux the plug-in runs its own.
@@ -244,21 +238,9 @@ protected:
                 in.push_back(audio[static_cast<size_t>(channel)].data() + start);
                 out.push_back(output[static_cast<size_t>(channel)].data() + start);
             }
-            Vst::AudioBusBuffers inputs{};
-            inputs.numChannels = channels;
-            inputs.channelBuffers32 = in.data();
-            Vst::AudioBusBuffers outputs{};
-            outputs.numChannels = channels;
-            outputs.channelBuffers32 = out.data();
-            Vst::ProcessData data{};
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = n;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inputs;
-            data.outputs = &outputs;
-            EXPECT_EQ(instance.processor->process(data), kResultOk);
+            EXPECT_EQ(
+                vst3_host::processOnce(*instance.processor, in.data(), out.data(), channels, n),
+                kResultOk);
         }
         instance.processor->setProcessing(false);
         instance.component->setActive(false);
@@ -267,8 +249,8 @@ protected:
 
     static inline module_loader::Handle module = nullptr;
     static inline GetFactoryProc getFactory = nullptr;
-    static constexpr TUID componentId = INLINE_UID(0xABCDEF01, 0x9182FAEB, 0x4D616E75, 0x4C677563);
-    static constexpr TUID controllerId = INLINE_UID(0xABCDEF01, 0x1234ABCD, 0x4D616E75, 0x4C677563);
+    static constexpr const auto& componentId = vst3_host::componentId;
+    static constexpr const auto& controllerId = vst3_host::controllerId;
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 // included, into the component and then the controller.
 
 #include "../formats/ModuleLoader.h"
+#include "../formats/Vst3Host.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,17 +33,9 @@ void check(bool holds, const char* what)
         broken(what);
 }
 
-template <typename Interface> IPtr<Interface> query(FUnknown* object)
-{
-    Interface* result = nullptr;
-    if (object == nullptr ||
-        object->queryInterface(Interface::iid, reinterpret_cast<void**>(&result)) != kResultOk)
-        return nullptr;
-    return owned(result);
-}
-
-constexpr TUID componentId = INLINE_UID(0xABCDEF01, 0x9182FAEB, 0x4D616E75, 0x4C677563);
-constexpr TUID controllerId = INLINE_UID(0xABCDEF01, 0x1234ABCD, 0x4D616E75, 0x4C677563);
+using vst3_host::componentId;
+using vst3_host::controllerId;
+using vst3_host::query;
 
 IPluginFactory* factory = nullptr;
 IPtr<Vst::IComponent> component;
@@ -87,21 +80,7 @@ void processABlock(uint32_t seed)
     float* in[2] = {left.data(), right.data()};
     std::vector<float> outLeft(left.size()), outRight(right.size());
     float* out[2] = {outLeft.data(), outRight.data()};
-    Vst::AudioBusBuffers inputs{};
-    inputs.numChannels = 2;
-    inputs.channelBuffers32 = in;
-    Vst::AudioBusBuffers outputs{};
-    outputs.numChannels = 2;
-    outputs.channelBuffers32 = out;
-    Vst::ProcessData data{};
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = block;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inputs;
-    data.outputs = &outputs;
-    check(processor->process(data) == kResultOk, "process failed");
+    check(vst3_host::processOnce(*processor, in, out, 2, block) == kResultOk, "process failed");
     processor->setProcessing(false);
     component->setActive(false);
 
