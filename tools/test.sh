@@ -23,8 +23,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
     -DQUORVEL_FORMATS=VST3 -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF
 cmake --build build-fuzz
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer run, fuzz corpora included"
+ubsan_suppressions="$PWD/tests/sanitizers/ubsan.supp"
 (cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=0" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
     ctest --output-on-failure -j2)
 echo "== Fuzzing each target for ${QUORVEL_FUZZ_SECONDS:-20} s"
 for target in tests/fuzz/corpus/*/; do
