@@ -214,8 +214,9 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     file("existing.wav").replaceWithText("keep me");
     file("bad.state").replaceWithText("not a state");
     // Damaged WAV headers, found by fuzzing: a rate of 2 GHz, which the
-    // writer cannot represent, and a data size far beyond the file's, which
-    // made the tool render silence without end.
+    // writer cannot represent; a data size far beyond the file's, which made
+    // the tool render silence without end; a chunk claiming 4 GB, which the
+    // reader tried to allocate.
     const auto withPatchedHeader =
         [&](const char* name, const char* chunk, int offset, juce::uint32 value)
     {
@@ -231,6 +232,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     };
     withPatchedHeader("fast.wav", "fmt ", 12, 2000000000u);
     withPatchedHeader("endless.wav", "data", 4, 0x7fffff00u);
+    withPatchedHeader("greedy.wav", "fmt ", 4, 0xfffffff0u);
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
@@ -247,6 +249,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo"},
         {{file("fast.wav").getFullPathName(), "-o", existing}, "supported are 8000 to 768000 Hz"},
         {{file("endless.wav").getFullPathName(), "-o", existing}, "more than its"},
+        {{file("greedy.wav").getFullPathName(), "-o", existing}, "its 'fmt ' chunk claims more"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

@@ -5,6 +5,8 @@
 # It starts from the committed corpus, keeps what it learns in
 # build-fuzz/fuzz-corpus/TARGET, and leaves any failing input in
 # build-fuzz/fuzz-findings/TARGET; it exits non-zero when it finds one.
+# QUORVEL_FUZZ_SEED and QUORVEL_FUZZ_RUNS fix the random seed and the number
+# of inputs, so that a run can be repeated exactly (the test script does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +25,9 @@ mkdir -p "$corpus" "$findings"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=0:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
-"$binary" "$corpus" "tests/fuzz/corpus/$target" \
+repeatable=()
+[ -z "${QUORVEL_FUZZ_SEED:-}" ] || repeatable+=(-seed="$QUORVEL_FUZZ_SEED")
+[ -z "${QUORVEL_FUZZ_RUNS:-}" ] || repeatable+=(-runs="$QUORVEL_FUZZ_RUNS")
+"$binary" "$corpus" "tests/fuzz/corpus/$target" "${repeatable[@]}" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$findings/" -close_fd_mask=1

@@ -3,7 +3,7 @@
 # JUCE's own assertions and leak checks compiled in, so that they fail tests),
 # then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer that
 # runs the suite, replays the fuzz targets' corpora and fuzzes each target
-# briefly (QUORVEL_FUZZ_SECONDS, 20 by default), then the Windows DLLs' tests
+# briefly (QUORVEL_FUZZ_RUNS inputs, 10000 by default), then the Windows DLLs' tests
 # under Wine (unless QUORVEL_SKIP_WINDOWS=1), then the release build's full
 # suite through CTest.
 set -euo pipefail
@@ -27,9 +27,12 @@ ubsan_suppressions="$PWD/tests/sanitizers/ubsan.supp"
 (cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
     ctest --output-on-failure -j2)
-echo "== Fuzzing each target for ${QUORVEL_FUZZ_SECONDS:-20} s"
+# A fixed seed and number of inputs make the run repeatable; the time limit
+# only bounds it.
+echo "== Fuzzing each target for ${QUORVEL_FUZZ_RUNS:=10000} inputs (seed ${QUORVEL_FUZZ_SEED:=1})"
+export QUORVEL_FUZZ_RUNS QUORVEL_FUZZ_SEED
 for target in tests/fuzz/corpus/*/; do
-    tools/fuzz.sh "$(basename "$target")" "${QUORVEL_FUZZ_SECONDS:-20}" 2>&1 | tail -n 12
+    tools/fuzz.sh "$(basename "$target")" 300 2>&1 | tail -n 12
 done
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -65,14 +65,7 @@ class XmlChecker
 public:
     XmlChecker(const char* text, size_t length) : at(text), end(text + length) {}
 
-    bool isWellFormed()
-    {
-        skipMisc();
-        if (!element())
-            return false;
-        skipMisc();
-        return at == end;
-    }
+    bool isWellFormed() { return skipMisc() && element() && skipMisc() && at == end; }
 
 private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -93,31 +86,66 @@ private:
         return static_cast<size_t>(end - at) >= n && std::memcmp(at, literal, n) == 0;
     }
 
-    bool skipPast(const char* literal)
-    {
-        for (; at < end; ++at)
-            if (startsWith(literal))
-            {
-                at += std::strlen(literal);
-                return true;
-            }
-        return false;
-    }
-
     void skipSpace()
     {
         while (at < end && isSpace(*at))
             ++at;
     }
 
+    enum class Markup
+    {
+        none,
+        skipped,
+        malformed
+    };
+
+    // A comment, a CDATA section (in content only) or a processing
+    // instruction starting here, skipped whole.
+    Markup skipMarkup(bool inContent)
+    {
+        const auto skipTo = [this](const char* closer)
+        {
+            for (; at < end; ++at)
+                if (startsWith(closer))
+                {
+                    at += std::strlen(closer);
+                    return Markup::skipped;
+                }
+            return Markup::malformed;
+        };
+        if (startsWith("<!--"))
+        {
+            at += 4;
+            for (; at < end; ++at)
+                if (startsWith("--"))
+                    return startsWith("-->") ? (at += 3, Markup::skipped) : Markup::malformed;
+            return Markup::malformed;
+        }
+        if (inContent && startsWith("<![CDATA["))
+        {
+            at += 9;
+            return skipTo("]]>");
+        }
+        if (startsWith("<?"))
+        {
+            at += 2;
+            std::string target;
+            if (!name(target) || (at < end && !isSpace(*at) && !startsWith("?>")))
+                return Markup::malformed;
+            return skipTo("?>");
+        }
+        return Markup::none;
+    }
+
     // White space, comments and declarations outside the root element.
-    void skipMisc()
+    bool skipMisc()
     {
         for (;;)
         {
             skipSpace();
-            if (startsWith("<!--") ? !skipPast("-->") : startsWith("<?") ? !skipPast("?>") : true)
-                return;
+            const auto markup = skipMarkup(false);
+            if (markup != Markup::skipped)
+                return markup == Markup::none;
         }
     }
 
@@ -219,19 +247,9 @@ private:
                         return false;
                 if (at == end)
                     return false;
-                if (startsWith("<!--"))
+                if (const auto markup = skipMarkup(true); markup != Markup::none)
                 {
-                    if (!skipPast("-->"))
-                        return false;
-                }
-                else if (startsWith("<![CDATA["))
-                {
-                    if (!skipPast("]]>"))
-                        return false;
-                }
-                else if (startsWith("<?"))
-                {
-                    if (!skipPast("?>"))
+                    if (markup == Markup::malformed)
                         return false;
                 }
                 else if (startsWith("</"))
