@@ -51,6 +51,9 @@ juce::String oversizedChunk(const juce::File& file)
         in.read(id, 4);
         const auto size = static_cast<juce::int64>(
             static_cast<juce::uint32>(riff ? in.readInt() : in.readIntBigEndian()));
+        // Shown in a one-line message: anything unprintable becomes '?'.
+        for (auto& c : id)
+            c = c >= 0x20 && c < 0x7f ? c : '?';
         const juce::String name(id, 4);
         if (name == "data" || name == "SSND")
             return {};
