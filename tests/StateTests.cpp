@@ -143,6 +143,10 @@ TEST(State, UnreadableBlobsLeaveTheCurrentStateUntouched)
         {"an attribute given twice",
          blobWithText("<QuorvelParameters><PARAM id=\"clip\" value=\"5\" value=\"80\"/>"
                       "</QuorvelParameters>")},
+        // Found by fuzzing: JUCE's parser never returned from this one.
+        {"a processing instruction inside an element",
+         blobWithText("<QuorvelParameters><?note x?>text<PARAM id=\"clip\" value=\"3\"/>"
+                      "</QuorvelParameters>")},
         {"text that is not UTF-8",
          []
          {

@@ -99,8 +99,10 @@ private:
         malformed
     };
 
-    // A comment, a CDATA section (in content only) or a processing
-    // instruction starting here, skipped whole.
+    // Outside the root element, a comment or a processing instruction; in
+    // content, a CDATA section. Either is skipped whole. (JUCE's parser loops
+    // forever on a processing instruction followed by text inside an element;
+    // state blobs have no comments or processing instructions there.)
     Markup skipMarkup(bool inContent)
     {
         const auto skipTo = [this](const char* closer)
@@ -113,7 +115,7 @@ private:
                 }
             return Markup::malformed;
         };
-        if (startsWith("<!--"))
+        if (!inContent && startsWith("<!--"))
         {
             at += 4;
             for (; at < end; ++at)
@@ -126,7 +128,7 @@ private:
             at += 9;
             return skipTo("]]>");
         }
-        if (startsWith("<?"))
+        if (!inContent && startsWith("<?"))
         {
             at += 2;
             std::string target;
