@@ -46,7 +46,6 @@ public:
     void setCurve(float normalisedCurve) noexcept { curve.setTarget(normalisedCurve); }
     void setClipBypassed(bool bypassed) noexcept;
     void setQuality(int index) noexcept { quality.store(juce::jlimit(0, 1, index)); }
-    int getQuality() const noexcept { return quality.load(); }
 
     // The delay at twice the host rate, in host samples; fixed by the filter design.
     static int highQualityLatency();
