@@ -28,6 +28,16 @@ int main(int argc, char** argv)
     // Lives to the very end of the process: leak reports come during exit.
     juce::Logger::setCurrentLogger(new AssertionsFailTests());
 
+    // A home of the run's own: what the editor remembers for the user (its
+    // zoom) and JUCE's temporary files stay out of the real one, and every
+    // run starts from none.
+    char home[] = "/tmp/quorvel-tests-home-XXXXXX";
+    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0)
+    {
+        std::cerr << "cannot make a home folder for the tests\n";
+        return 1;
+    }
+
     int result = 0;
     {
         // The processor's parameter state and the editor need JUCE's message
@@ -35,6 +45,7 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        juce::File(home).deleteRecursively();
     }
     return result;
 }

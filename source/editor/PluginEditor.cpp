@@ -2,8 +2,6 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <BinaryData.h>
-
 juce::String formatSignificant(double x)
 {
     if (x == 0.0)
@@ -14,9 +12,11 @@ juce::String formatSignificant(double x)
     return juce::String(rounded, std::max(places, 0));
 }
 
-QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& owner)
+QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& owner,
+                                                         ZoomSettings settings)
     : juce::AudioProcessorEditor(owner), audioProcessor(owner),
-      valueTreeState(owner.valueTreeState), animationSection(owner)
+      valueTreeState(owner.valueTreeState), zoomSettings(std::move(settings)),
+      animationSection(owner)
 {
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -27,11 +27,16 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& 
     buttonAttachments.add(new ButtonAttachment(valueTreeState, clipBypassInfo.id, bypassToggle));
     buttonAttachments.add(new ButtonAttachment(valueTreeState, qualityInfo.id, qualityButton));
 
+    addAndMakeVisible(panel);
+    panel.addMouseListener(&panelPresses, true);
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              &animationSection, &clipSlider, &clipCurveSlider, &inputSlider, &outputSlider,
              &clipLabel, &bypassToggle, &bypassButton, &qualityButton, &infoButton})
-        addAndMakeVisible(child);
-    addChildComponent(infoDialog);
+        panel.addAndMakeVisible(child);
+    panel.addChildComponent(infoDialog);
+    // The animation and meters only show: presses on them are the panel's.
+    animationSection.setInterceptsMouseClicks(false, false);
+    nameControls();
 
     infoButton.setAlpha(0.0f);
     infoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
@@ -69,30 +74,160 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& 
     setLookAndFeel(&baseLookAndFeel);
     showBypassState();
     setResizable(false, false);
-    setSize(editorBounds.getWidth(), editorBounds.getHeight());
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+    applyZoom(zoomSettings.load());
 }
 
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    panel.removeMouseListener(&panelPresses);
     bypassToggle.removeListener(this);
     infoButton.removeListener(this);
     setLookAndFeel(nullptr);
 }
 
+void QuorvelAudioProcessorEditor::nameControls()
+{
+    const auto decibels = [](double value) { return juce::String(value, 1) + " dB"; };
+    const struct
+    {
+        Gui::GestureSlider& knob;
+        const char* title;
+        std::function<juce::String(double)> spoken;
+        double fine;
+        double coarse;
+    } knobs[] = {
+        {clipSlider, clipInfo.name, decibels, 0.1, 1.0},
+        {clipCurveSlider, clipCurveInfo.name,
+         [](double value) { return juce::String(juce::roundToInt(value)) + " %"; }, 1.0, 10.0},
+        {inputSlider, inputInfo.name, decibels, 0.1, 1.0},
+        {outputSlider, outputInfo.name, decibels, 0.1, 1.0},
+    };
+    for (const auto& k : knobs)
+    {
+        k.knob.setTitle(k.title);
+        k.knob.setSpokenValue(k.spoken);
+        k.knob.setKeyboardSteps(k.fine, k.coarse);
+    }
+    qualityButton.setTitle("HQ");
+    bypassButton.setTitle(clipBypassInfo.name);
+    infoButton.setTitle("About");
+
+    // The toggle that holds the parameter is reached through the bypass area.
+    bypassToggle.setWantsKeyboardFocus(false);
+    bypassToggle.setAccessible(false);
+    clipLabel.setWantsKeyboardFocus(false);
+
+    // Tab goes from the title down the window.
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    int order = 0;
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
+             &infoButton, &bypassButton, &clipCurveSlider, &clipSlider, &qualityButton,
+             &inputSlider, &outputSlider})
+        control->setExplicitFocusOrder(++order);
+    infoDialog.onClose = [this] { infoButton.grabKeyboardFocus(); };
+}
+
 void QuorvelAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    const auto background =
-        juce::ImageCache::getFromMemory(BinaryData::background_jpg, BinaryData::background_jpgSize);
+    if (zoomPercent != 100)
+        g.addTransform(panel.getTransform());
+    const auto background = Gui::pictureFor(g, Gui::Picture::background);
     if (background.isValid())
         g.drawImage(background, editorBounds.toFloat(), juce::RectanglePlacement::stretchToFit,
                     false);
 }
 
+void QuorvelAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (!keyboardInUse || focused == nullptr || focused == &infoDialog ||
+        !panel.isParentOf(focused))
+        return;
+
+    const auto area = getLocalArea(focused, focused->getLocalBounds().toFloat()).expanded(2.0f);
+    g.setColour(Gui::accentColour.withAlpha(0.8f));
+    g.drawRoundedRectangle(area, 3.0f, 1.0f);
+}
+
+bool QuorvelAudioProcessorEditor::keyPressed(const juce::KeyPress&)
+{
+    // Whatever the key, the user is on the keyboard; the key itself is left
+    // to the framework (Tab moves the focus).
+    if (!keyboardInUse)
+    {
+        keyboardInUse = true;
+        repaint();
+    }
+    return false;
+}
+
+void QuorvelAudioProcessorEditor::globalFocusChanged(juce::Component*)
+{
+    repaint();
+}
+
+void QuorvelAudioProcessorEditor::panelPressed(const juce::MouseEvent& event)
+{
+    if (keyboardInUse)
+    {
+        keyboardInUse = false;
+        repaint();
+    }
+
+    // The zoom menu belongs to the panel itself, the captions and meters;
+    // the controls, the clip animation (the bypass switch) and the overlay
+    // keep their presses.
+    auto* pressed = event.eventComponent;
+    if (!event.mods.isPopupMenu() || infoDialog.isVisible() || pressed == &bypassButton ||
+        dynamic_cast<juce::Button*>(pressed) != nullptr ||
+        dynamic_cast<juce::Slider*>(pressed) != nullptr)
+        return;
+    createZoomMenu().showMenuAsync(juce::PopupMenu::Options().withMousePosition());
+}
+
+juce::PopupMenu QuorvelAudioProcessorEditor::createZoomMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader("Zoom");
+    for (const int percent : ZoomSettings::choices)
+    {
+        juce::PopupMenu::Item item(juce::String(percent) + " %");
+        item.setID(percent);
+        item.setTicked(percent == zoomPercent);
+        item.setAction(
+            [editor = juce::Component::SafePointer<QuorvelAudioProcessorEditor>(this), percent]
+            {
+                if (editor == nullptr)
+                    return;
+                editor->applyZoom(percent);
+                // A failed write only means the next window opens at its
+                // old size.
+                editor->zoomSettings.save(percent);
+            });
+        menu.addItem(std::move(item));
+    }
+    return menu;
+}
+
+void QuorvelAudioProcessorEditor::applyZoom(int percent)
+{
+    zoomPercent = percent;
+    const float scale = static_cast<float>(percent) / 100.0f;
+    panel.setTransform(percent == 100 ? juce::AffineTransform()
+                                      : juce::AffineTransform::scale(scale));
+    // Halves round up: 125 % of 523 is 654.
+    setSize(static_cast<int>(std::lround(editorBounds.getWidth() * percent / 100.0)),
+            static_cast<int>(std::lround(editorBounds.getHeight() * percent / 100.0)));
+}
+
 void QuorvelAudioProcessorEditor::resized()
 {
-    infoDialog.setBounds(getLocalBounds());
+    panel.setBounds(editorBounds);
+    infoDialog.setBounds(editorBounds);
     infoButton.setBounds(44, 13, 129, 59);
-    animationSection.setBounds(getLocalBounds());
+    animationSection.setBounds(editorBounds);
     clipSlider.setBounds(59, 339, 99, 111);
     clipCurveSlider.setBounds(62, 317, 90, 27);
     inputSlider.setBounds(28, 491, 20, 20);
@@ -107,9 +242,7 @@ void QuorvelAudioProcessorEditor::buttonClicked(juce::Button* button)
     if (button == &bypassToggle)
         showBypassState();
     else if (button == &infoButton)
-    {
-        infoDialog.setVisible(true);
-    }
+        infoDialog.open();
 }
 
 void QuorvelAudioProcessorEditor::showBypassState()
@@ -118,6 +251,8 @@ void QuorvelAudioProcessorEditor::showBypassState()
     for (juce::Component* dimmed :
          std::initializer_list<juce::Component*>{&clipSlider, &clipCurveSlider, &clipLabel})
         dimmed->setAlpha(opacity);
+    if (auto* handler = bypassButton.getAccessibilityHandler())
+        handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
 }
 
 void QuorvelAudioProcessorEditor::releaseBypassIfTouched(const Gui::GestureSlider& control)

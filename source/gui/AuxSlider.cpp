@@ -2,7 +2,7 @@
 
 #include "BaseLookAndFeel.h"
 
-#include <BinaryData.h>
+#include "Pictures.h"
 
 namespace Gui
 {
@@ -33,18 +33,17 @@ void AuxSlider::AuxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x,
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
     const float pivot = static_cast<float>(slider.getWidth()) * 0.5f;
 
-    // Decoded afresh for every draw: the picture is tiny and this keeps the
-    // look-and-feel free of state.
-    const auto face = juce::Drawable::createFromImageData(BinaryData::small_knob_png,
-                                                          BinaryData::small_knob_pngSize);
-    if (face == nullptr)
+    // Made afresh for every draw (the decoded pictures are cached): this keeps
+    // the look-and-feel free of state.
+    SharpImage face(Picture::smallKnob);
+    if (face.getImage().isNull())
         return;
 
     if (width > 0 && height > 0)
-        face->setTransformToFit(juce::Rectangle<int>(x, y, width, height).toFloat(),
-                                juce::RectanglePlacement(juce::RectanglePlacement::xLeft));
+        face.setTransformToFit(juce::Rectangle<int>(x, y, width, height).toFloat(),
+                               juce::RectanglePlacement(juce::RectanglePlacement::xLeft));
 
-    face->draw(g, 1.0f, juce::AffineTransform::rotation(angle, pivot, pivot));
+    face.draw(g, 1.0f, juce::AffineTransform::rotation(angle, pivot, pivot));
 }
 
 juce::Font AuxSlider::AuxSliderLookAndFeel::getSliderPopupFont(juce::Slider&)

@@ -2,15 +2,12 @@
 
 #include "BaseLookAndFeel.h"
 
-#include <BinaryData.h>
+#include "Pictures.h"
 
 namespace Gui
 {
 ClipAnimation::ClipAnimation()
-    : background(
-          juce::Drawable::createFromImageData(BinaryData::clip_animation_background_png,
-                                              BinaryData::clip_animation_background_pngSize)),
-      colour(accentColour)
+    : background(std::make_unique<SharpImage>(Picture::animationBackdrop)), colour(accentColour)
 {
 }
 

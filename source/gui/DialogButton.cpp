@@ -3,7 +3,7 @@
 namespace Gui
 {
 DialogButton::DialogButton(const juce::String& buttonText, const juce::String& colourText)
-    : juce::TextButton(buttonText)
+    : KeyboardButton<juce::TextButton>(buttonText)
 {
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
     setButtonText(buttonText);

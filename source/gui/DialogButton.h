@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "KeyboardButton.h"
 
 namespace Gui
 {
 // A flat text button filled with a colour given as hexadecimal text.
-class DialogButton : public juce::TextButton
+class DialogButton : public KeyboardButton<juce::TextButton>
 {
 public:
     DialogButton(const juce::String& buttonText, const juce::String& colourText);

@@ -66,8 +66,57 @@ bool GestureSlider::keyPressed(const juce::KeyPress& key)
     else
         return false;
 
-    ScopedDragNotification gesture(*this);
-    setValue(juce::jlimit(getMinimum(), getMaximum(), target), juce::sendNotificationSync);
+    setValueByUser(target);
     return true;
+}
+
+void GestureSlider::setValueByUser(double newValue)
+{
+    ScopedDragNotification gesture(*this);
+    setValue(juce::jlimit(getMinimum(), getMaximum(), newValue), juce::sendNotificationSync);
+}
+
+void GestureSlider::setSpokenValue(std::function<juce::String(double)> valueToText)
+{
+    spokenValue = std::move(valueToText);
+}
+
+juce::String GestureSlider::getSpokenValue() const
+{
+    return spokenValue ? spokenValue(getValue()) : juce::String(getValue());
+}
+
+namespace
+{
+// A knob as a screen reader sees it: its value spoken with the unit, its
+// range and steps, and changes made through it are the user's.
+class KnobValue : public juce::AccessibilityValueInterface
+{
+public:
+    explicit KnobValue(GestureSlider& knob) : slider(knob) {}
+
+    bool isReadOnly() const override { return !slider.isEnabled(); }
+    double getCurrentValue() const override { return slider.getValue(); }
+    void setValue(double newValue) override { slider.setValueByUser(newValue); }
+    juce::String getCurrentValueAsString() const override { return slider.getSpokenValue(); }
+    void setValueAsString(const juce::String& text) override
+    {
+        setValue(slider.getValueFromText(text));
+    }
+    AccessibleValueRange getRange() const override
+    {
+        return {{slider.getMinimum(), slider.getMaximum()}, slider.getInterval()};
+    }
+
+private:
+    GestureSlider& slider;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> GestureSlider::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions{},
+        juce::AccessibilityHandler::Interfaces{std::make_unique<KnobValue>(*this)});
 }
 } // namespace Gui

@@ -19,6 +19,11 @@ public:
     // End go to the ends of the range.
     void setKeyboardSteps(double fine, double coarse);
 
+    // What a screen reader reads as the knob's value: the number with its
+    // unit ("4.2 dB", "80 %").
+    void setSpokenValue(std::function<juce::String(double)> valueToText);
+    juce::String getSpokenValue() const;
+
     // True from a drag start to its drag end, whatever started it.
     bool isBeingTouched() const noexcept { return touches > 0; }
 
@@ -31,8 +36,13 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // Sets a value as a user's change: framed by a drag start and end.
+    void setValueByUser(double newValue);
 
 private:
+    std::function<juce::String(double)> spokenValue;
     double fineStep = 0.0;
     double coarseStep = 0.0;
     // Frames can nest (a double-click inside the press that started it).

@@ -1,6 +1,6 @@
 #include "ImageToggleButton.h"
 
-#include <BinaryData.h>
+#include "Pictures.h"
 
 namespace Gui
 {
@@ -8,21 +8,19 @@ namespace
 {
 const juce::Colour hoverTint{0x1EFFFFFF};
 
-std::unique_ptr<juce::DrawableImage> picture(const juce::Image& image)
+std::unique_ptr<juce::DrawableImage> picture(Picture image)
 {
-    auto drawable = std::make_unique<juce::DrawableImage>();
-    drawable->setImage(image);
-    return drawable;
+    return std::make_unique<SharpImage>(image);
 }
 
-std::unique_ptr<juce::DrawableImage> hovered(const juce::Image& image)
+std::unique_ptr<juce::DrawableImage> hovered(Picture image)
 {
     auto drawable = picture(image);
     drawable->setOverlayColour(hoverTint);
     return drawable;
 }
 
-std::unique_ptr<juce::DrawableImage> pressed(const juce::Image& image)
+std::unique_ptr<juce::DrawableImage> pressed(Picture image)
 {
     // 0.8 pixel of free border on every side, scaled about the centre.
     auto drawable = picture(image);
@@ -32,18 +30,15 @@ std::unique_ptr<juce::DrawableImage> pressed(const juce::Image& image)
 } // namespace
 
 ImageToggleButton::ImageToggleButton()
-    : juce::DrawableButton("toggleButton", juce::DrawableButton::ImageRaw)
+    : KeyboardButton<juce::DrawableButton>("toggleButton", juce::DrawableButton::ImageRaw)
 {
     setClickingTogglesState(true);
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
     setColour(juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
     setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
 
-    const auto off =
-        juce::ImageCache::getFromMemory(BinaryData::hq_off_png, BinaryData::hq_off_pngSize);
-    const auto on =
-        juce::ImageCache::getFromMemory(BinaryData::hq_on_png, BinaryData::hq_on_pngSize);
-
+    const auto off = Picture::lampOff;
+    const auto on = Picture::lampOn;
     setImages(picture(off).get(), hovered(off).get(), pressed(off).get(), nullptr,
               picture(on).get(), hovered(on).get(), pressed(on).get(), nullptr);
 }

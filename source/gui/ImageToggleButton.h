@@ -1,12 +1,13 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "KeyboardButton.h"
 
 namespace Gui
 {
 // The HQ lamp: a toggle drawn from the lit and unlit pictures, a touch
-// brighter under the pointer and a touch smaller while pressed.
-class ImageToggleButton : public juce::DrawableButton
+// brighter under the pointer and a touch smaller while pressed; Space and
+// Return switch it.
+class ImageToggleButton : public KeyboardButton<juce::DrawableButton>
 {
 public:
     ImageToggleButton();

@@ -4,9 +4,18 @@ namespace Gui
 {
 InfoDialog::InfoDialog()
 {
-    backdropButton.onClick = [this] { setVisible(false); };
+    backdropButton.onClick = [this] { close(); };
     backdropButton.setAlpha(0.0f);
-    closeButton.onClick = [this] { setVisible(false); };
+    // Only for the mouse: keyboard and screen reader users have CLOSE.
+    backdropButton.setWantsKeyboardFocus(false);
+    backdropButton.setAccessible(false);
+    closeButton.onClick = [this] { close(); };
+
+    setTitle("About");
+    setWantsKeyboardFocus(true);
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    websiteLink.setExplicitFocusOrder(1);
+    closeButton.setExplicitFocusOrder(2);
 
     const juce::Font lineFont(15.0f, juce::Font::plain);
 
@@ -28,6 +37,29 @@ InfoDialog::InfoDialog()
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              &backdropButton, &closeButton, &versionLabel, &noticeLabel, &websiteLink})
         addAndMakeVisible(child);
+}
+
+void InfoDialog::open()
+{
+    setVisible(true);
+    toFront(false);
+    grabKeyboardFocus();
+}
+
+void InfoDialog::close()
+{
+    const bool hadFocus = hasKeyboardFocus(true);
+    setVisible(false);
+    if (hadFocus && onClose)
+        onClose();
+}
+
+bool InfoDialog::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress(juce::KeyPress::escapeKey))
+        return false;
+    close();
+    return true;
 }
 
 void InfoDialog::paint(juce::Graphics& g)

@@ -8,11 +8,20 @@ namespace Gui
 {
 // The about overlay: dims the editor and shows the name and version, the
 // maker's web address and notice, and a CLOSE button. Any click that no
-// child takes hides it.
+// child takes hides it, and so does Escape. While open it holds the keyboard
+// focus: Tab moves between the link and CLOSE only.
 class InfoDialog : public juce::Component
 {
 public:
     InfoDialog();
+
+    // Shows the overlay and gives it the keyboard focus.
+    void open();
+    // Hides the overlay; if it held the focus, onClose may hand it on.
+    void close();
+    std::function<void()> onClose;
+
+    bool keyPressed(const juce::KeyPress& key) override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -24,7 +33,7 @@ private:
     DialogButton closeButton{"CLOSE", "FF252528"};
     juce::Label versionLabel;
     juce::Label noticeLabel;
-    juce::HyperlinkButton websiteLink;
+    KeyboardButton<juce::HyperlinkButton> websiteLink;
 
     const juce::Rectangle<int> panelBounds{11, 173, 198, 177};
 

@@ -2,7 +2,7 @@
 
 #include "BaseLookAndFeel.h"
 
-#include <BinaryData.h>
+#include "Pictures.h"
 
 namespace Gui
 {
@@ -29,12 +29,8 @@ MainSlider::~MainSlider()
 
 MainSlider::MainSliderLookAndFeel::MainSliderLookAndFeel(int type)
 {
-    if (type == 0)
-        filmstrip = juce::ImageCache::getFromMemory(BinaryData::clip_slider_png,
-                                                    BinaryData::clip_slider_pngSize);
-    else if (type == 1)
-        filmstrip = juce::ImageCache::getFromMemory(BinaryData::clip_curve_slider_png,
-                                                    BinaryData::clip_curve_slider_pngSize);
+    if (type == 0 || type == 1)
+        filmstrip = type == 0 ? Picture::clipKnob : Picture::curveControl;
 
     styleKnobPopup(*this);
 }
@@ -55,12 +51,16 @@ void MainSlider::MainSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int 
     if (!slider.isEnabled())
         g.setOpacity(0.5f);
 
-    if (!filmstrip.isValid())
+    if (!filmstrip.has_value())
         return;
 
+    // The 2x filmstrip holds the same grid, every frame twice the size.
+    const auto image = pictureFor(g, *filmstrip);
+    const int density = image.getWidth() / pictureAt(*filmstrip, false).getWidth();
     const int column = frame % framesPerRow;
     const int row = frame / framesPerRow;
-    g.drawImage(filmstrip, x, y, width, height, width * column, height * row, width, height, false);
+    g.drawImage(image, x, y, width, height, width * column * density, height * row * density,
+                width * density, height * density, false);
 }
 
 juce::Font MainSlider::MainSliderLookAndFeel::getSliderPopupFont(juce::Slider&)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "GestureSlider.h"
+#include "Pictures.h"
+
+#include <optional>
 
 namespace Gui
 {
@@ -28,7 +31,7 @@ public:
         static int frameFor(double value, double minimum, double maximum);
 
     private:
-        juce::Image filmstrip;
+        std::optional<Picture> filmstrip;
     };
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,16 @@ private:
     const char* const end;
 };
 } // namespace
+
+bool isSafeXmlText(const char* text, size_t sizeInBytes)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (sizeInBytes > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        std::find(bytes, bytes + sizeInBytes, 0) != bytes + sizeInBytes ||
+        !isWellFormedUtf8(bytes, static_cast<int>(sizeInBytes)))
+        return false;
+    return XmlChecker(text, sizeInBytes).isWellFormed();
+}
 
 std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes)
 {

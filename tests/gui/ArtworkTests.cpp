@@ -25,6 +25,15 @@ const PictureFacts pngs[] = {
     {"clip_animation_background", BinaryData::clip_animation_background_png,
      BinaryData::clip_animation_background_pngSize, 152, 152},
     {"small_knob", BinaryData::small_knob_png, BinaryData::small_knob_pngSize, 20, 20},
+    {"clip_slider_2x", BinaryData::clip_slider_2x_png, BinaryData::clip_slider_2x_pngSize, 1782,
+     2220},
+    {"clip_curve_slider_2x", BinaryData::clip_curve_slider_2x_png,
+     BinaryData::clip_curve_slider_2x_pngSize, 1620, 540},
+    {"hq_on_2x", BinaryData::hq_on_2x_png, BinaryData::hq_on_2x_pngSize, 68, 68},
+    {"hq_off_2x", BinaryData::hq_off_2x_png, BinaryData::hq_off_2x_pngSize, 68, 68},
+    {"clip_animation_background_2x", BinaryData::clip_animation_background_2x_png,
+     BinaryData::clip_animation_background_2x_pngSize, 304, 304},
+    {"small_knob_2x", BinaryData::small_knob_2x_png, BinaryData::small_knob_2x_pngSize, 40, 40},
 };
 
 const juce::Image& background()
@@ -240,4 +249,62 @@ TEST(Artwork, TypefaceIsOneRegularFaceOfAThousandUnits)
     EXPECT_EQ(typeface->getStyle(), "Regular");
     const std::string header(BinaryData::DDIN_otf, 4);
     EXPECT_TRUE(header == std::string("\0\1\0\0", 4) || header == "OTTO");
+}
+
+// Every 2x picture is its 1x picture drawn at twice the size: averaging each
+// two by two block gives the 1x picture back, up to anti-aliasing.
+TEST(Artwork, DoubleSizePicturesShowTheSameArtwork)
+{
+    const struct
+    {
+        Gui::Picture picture;
+        const char* name;
+    } pictures[] = {{Gui::Picture::background, "background"},
+                    {Gui::Picture::clipKnob, "clip knob"},
+                    {Gui::Picture::curveControl, "curve control"},
+                    {Gui::Picture::smallKnob, "small knob"},
+                    {Gui::Picture::lampOn, "lamp on"},
+                    {Gui::Picture::lampOff, "lamp off"},
+                    {Gui::Picture::animationBackdrop, "animation backdrop"}};
+    for (const auto& p : pictures)
+    {
+        SCOPED_TRACE(p.name);
+        const auto single = Gui::pictureAt(p.picture, false);
+        const auto doubled = Gui::pictureAt(p.picture, true);
+        ASSERT_EQ(doubled.getWidth(), 2 * single.getWidth());
+        ASSERT_EQ(doubled.getHeight(), 2 * single.getHeight());
+
+        double total = 0.0;
+        int largest = 0;
+        for (int y = 0; y < single.getHeight(); ++y)
+            for (int x = 0; x < single.getWidth(); ++x)
+            {
+                int sum[4] = {};
+                for (const auto& d : {juce::Point<int>(0, 0), juce::Point<int>(1, 0),
+                                      juce::Point<int>(0, 1), juce::Point<int>(1, 1)})
+                {
+                    const auto q = doubled.getPixelAt(2 * x + d.x, 2 * y + d.y);
+                    const int channels[] = {q.getAlpha(), q.getRed(), q.getGreen(), q.getBlue()};
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += channels[c] * (c == 0 ? 1 : q.getAlpha());
+                }
+                const auto p1 = single.getPixelAt(x, y);
+                const int expected[] = {p1.getAlpha(), p1.getRed(), p1.getGreen(), p1.getBlue()};
+                for (int c = 0; c < 4; ++c)
+                {
+                    // Colours weighted by coverage, as the eye sees them.
+                    const int mean = c == 0 ? (sum[0] + 2) / 4
+                                            : (sum[0] == 0 ? 0 : sum[c] / std::max(1, sum[0]));
+                    const int weight =
+                        c == 0 ? 255 : std::min<int>(p1.getAlpha(), (sum[0] + 2) / 4);
+                    const int difference = std::abs(mean - expected[c]) * weight / 255;
+                    total += difference;
+                    largest = std::max(largest, difference);
+                }
+            }
+        const double meanDifference = total / (4.0 * single.getWidth() * single.getHeight());
+        EXPECT_LT(meanDifference, 2.0);
+        EXPECT_LT(largest, 128);
+        std::cout << p.name << ": mean " << meanDifference << ", largest " << largest << "\n";
+    }
 }

@@ -14,37 +14,6 @@ using namespace testing_support;
 
 namespace
 {
-template <typename Type>
-Type* findChild(juce::Component& root, const std::function<bool(Type&)>& matches = {})
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*>(child);
-            typed != nullptr && (!matches || matches(*typed)))
-            return typed;
-        if (auto* found = findChild<Type>(*child, matches))
-            return found;
-    }
-    return nullptr;
-}
-
-Gui::MainSlider& clipKnob(juce::Component& editor)
-{
-    return *findChild<Gui::MainSlider>(editor,
-                                       [](Gui::MainSlider& s) { return s.getWidth() == 99; });
-}
-
-Gui::MainSlider& curveControl(juce::Component& editor)
-{
-    return *findChild<Gui::MainSlider>(editor,
-                                       [](Gui::MainSlider& s) { return s.getWidth() == 90; });
-}
-
-Gui::SliderLabel& caption(juce::Component& editor)
-{
-    return *findChild<Gui::SliderLabel>(editor);
-}
-
 void dispatchFor(int milliseconds)
 {
     const auto until =
@@ -101,29 +70,6 @@ const Touch userTouches[] = {
      }},
     {"arrow key",
      [](Gui::GestureSlider& knob) { knob.keyPressed(juce::KeyPress(juce::KeyPress::upKey)); }},
-};
-
-// Counts what the host is told about one parameter.
-struct HostParameterChanges : juce::AudioProcessorListener
-{
-    HostParameterChanges(QuorvelAudioProcessor& processor, const char* id)
-        : index(processor.valueTreeState.getParameter(id)->getParameterIndex())
-    {
-    }
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float) override
-    {
-        changes += parameterIndex == index ? 1 : 0;
-    }
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*,
-                                                   int parameterIndex) override
-    {
-        gestures += parameterIndex == index ? 1 : 0;
-    }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    const int index;
-    std::atomic<int> changes{0};
-    std::atomic<int> gestures{0};
 };
 
 bool isBright(juce::Colour pixel)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
 #include <BinaryData.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -122,4 +126,64 @@ inline juce::MouseEvent mouseEventFor(juce::Component& component, int clicks)
                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {2.0f, 2.0f},
                             now, clicks, false);
 }
+// The first component under root (depth first) of a type, and matching.
+template <typename Type>
+Type* findChild(juce::Component& root, const std::function<bool(Type&)>& matches = {})
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*>(child);
+            typed != nullptr && (!matches || matches(*typed)))
+            return typed;
+        if (auto* found = findChild<Type>(*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+inline Gui::MainSlider& clipKnob(juce::Component& editor)
+{
+    return *findChild<Gui::MainSlider>(editor,
+                                       [](Gui::MainSlider& s) { return s.getWidth() == 99; });
+}
+
+inline Gui::MainSlider& curveControl(juce::Component& editor)
+{
+    return *findChild<Gui::MainSlider>(editor,
+                                       [](Gui::MainSlider& s) { return s.getWidth() == 90; });
+}
+
+inline Gui::SliderLabel& caption(juce::Component& editor)
+{
+    return *findChild<Gui::SliderLabel>(editor);
+}
+
+// Counts what the host is told about one parameter.
+struct HostParameterChanges : juce::AudioProcessorListener
+{
+    HostParameterChanges(QuorvelAudioProcessor& processor, const char* id)
+        : index(processor.valueTreeState.getParameter(id)->getParameterIndex())
+    {
+    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float) override
+    {
+        changes += parameterIndex == index ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*,
+                                                   int parameterIndex) override
+    {
+        gestures += parameterIndex == index ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex) override
+    {
+        gestureEnds += parameterIndex == index ? 1 : 0;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    const int index;
+    std::atomic<int> changes{0};
+    std::atomic<int> gestures{0};
+    std::atomic<int> gestureEnds{0};
+};
+
 } // namespace testing_support

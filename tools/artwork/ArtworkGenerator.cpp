@@ -66,10 +66,25 @@ void drawFittedCaps(Graphics& g, const juce::String& text, juce::Rectangle<float
         g.strokePath(outlines, juce::PathStrokeType(weight));
 }
 
-Image background()
+// A picture of a logical size, drawn at `scale` device pixels per logical
+// pixel: every drawing below works in logical pixels.
+struct Canvas
 {
-    Image image(Image::RGB, 218, 523, true);
-    Graphics g(image);
+    Canvas(Image::PixelFormat format, int width, int height, int scale)
+        : image(format, width * scale, height * scale, true), g(image)
+    {
+        if (scale != 1)
+            g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
+    }
+
+    Image image;
+    Graphics g;
+};
+
+Image background(int scale)
+{
+    Canvas canvas(Image::RGB, 218, 523, scale);
+    auto& g = canvas.g;
     g.fillAll(Colour(0xFF141318));
 
     juce::ColourGradient panel(Colour(0xFF212025), 0.0f, 279.0f, Colour(0xFF121214), 0.0f, 523.0f,
@@ -96,7 +111,7 @@ Image background()
         g.setColour(Colour(0xFF0C0C0E).withAlpha(0.6f));
         g.fillRoundedRectangle(groove.x + 0.5f, groove.y, 43.0f, 1.0f, 0.5f);
     }
-    return image;
+    return canvas.image;
 }
 
 // Angles run clockwise from twelve o'clock.
@@ -209,10 +224,10 @@ void drawCurveFrame(Graphics& g, float proportion)
     g.fillEllipse(handle.x - 4.5f, handle.y - 4.5f, 9.0f, 9.0f);
 }
 
-Image filmstrip(int frameWidth, int frameHeight, void (*drawFrame)(Graphics&, float))
+Image filmstrip(int frameWidth, int frameHeight, void (*drawFrame)(Graphics&, float), int scale)
 {
-    Image image(Image::ARGB, frameWidth * 9, frameHeight * 10, true);
-    Graphics g(image);
+    Canvas canvas(Image::ARGB, frameWidth * 9, frameHeight * 10, scale);
+    auto& g = canvas.g;
     for (int frame = 0; frame < 90; ++frame)
     {
         juce::Graphics::ScopedSaveState state(g);
@@ -221,23 +236,23 @@ Image filmstrip(int frameWidth, int frameHeight, void (*drawFrame)(Graphics&, fl
         g.setOrigin(frame % 9 * frameWidth, frame / 9 * frameHeight);
         drawFrame(g, static_cast<float>(frame) / 89.0f);
     }
-    return image;
+    return canvas.image;
 }
 
-Image smallKnob()
+Image smallKnob(int scale)
 {
-    Image image(Image::ARGB, 20, 20, true);
-    Graphics g(image);
+    Canvas canvas(Image::ARGB, 20, 20, scale);
+    auto& g = canvas.g;
     g.setColour(Colour(0xFF9F9F9F));
     g.drawEllipse(1.0f, 1.0f, 18.0f, 18.0f, 2.0f);
     g.fillRect(9, 5, 2, 2);
-    return image;
+    return canvas.image;
 }
 
-Image lamp(bool on)
+Image lamp(bool on, int scale)
 {
-    Image image(Image::ARGB, 34, 34, true);
-    Graphics g(image);
+    Canvas canvas(Image::ARGB, 34, 34, scale);
+    auto& g = canvas.g;
     const Point<float> centre(17.0f, 17.0f);
     if (on)
     {
@@ -261,19 +276,19 @@ Image lamp(bool on)
         g.setGradientFill(dot);
         g.fillEllipse(centre.x - 4.5f, centre.y - 4.5f, 9.0f, 9.0f);
     }
-    return image;
+    return canvas.image;
 }
 
-Image animationBackdrop()
+Image animationBackdrop(int scale)
 {
-    Image image(Image::ARGB, 152, 152, true);
-    Graphics g(image);
+    Canvas canvas(Image::ARGB, 152, 152, scale);
+    auto& g = canvas.g;
     juce::ColourGradient glow(Colour(0xFFCE1C4A), 76.0f, 76.0f, Colour(0xFF56202F), 76.0f, 0.0f,
                               true);
     glow.addColour(0.55, Colour(0xFF8E1E3D));
     g.setGradientFill(glow);
     g.fillEllipse(0.0f, 0.0f, 152.0f, 152.0f);
-    return image;
+    return canvas.image;
 }
 
 bool write(const juce::File& file, const Image& image, juce::ImageFileFormat& format)
@@ -309,17 +324,24 @@ int main(int argc, char* argv[])
     juce::JPEGImageFormat jpeg;
     jpeg.setQuality(0.92f);
 
-    bool ok = write(folder.getChildFile("background.jpg"), background(), jpeg);
-    ok =
-        write(folder.getChildFile("clip_slider.png"), filmstrip(99, 111, drawClipKnobFrame), png) &&
-        ok;
-    ok = write(folder.getChildFile("clip_curve_slider.png"), filmstrip(90, 27, drawCurveFrame),
-               png) &&
-         ok;
-    ok = write(folder.getChildFile("small_knob.png"), smallKnob(), png) && ok;
-    ok = write(folder.getChildFile("hq_on.png"), lamp(true), png) && ok;
-    ok = write(folder.getChildFile("hq_off.png"), lamp(false), png) && ok;
-    ok =
-        write(folder.getChildFile("clip_animation_background.png"), animationBackdrop(), png) && ok;
+    // Every picture at 1x, and at 2x for displays that show two device
+    // pixels per logical pixel, named with a "_2x" suffix.
+    bool ok = true;
+    for (const int scale : {1, 2})
+    {
+        const auto file = [&folder, scale](const char* name, const char* extension)
+        { return folder.getChildFile(juce::String(name) + (scale == 1 ? "" : "_2x") + extension); };
+        ok = write(file("background", ".jpg"), background(scale), jpeg) && ok;
+        ok =
+            write(file("clip_slider", ".png"), filmstrip(99, 111, drawClipKnobFrame, scale), png) &&
+            ok;
+        ok = write(file("clip_curve_slider", ".png"), filmstrip(90, 27, drawCurveFrame, scale),
+                   png) &&
+             ok;
+        ok = write(file("small_knob", ".png"), smallKnob(scale), png) && ok;
+        ok = write(file("hq_on", ".png"), lamp(true, scale), png) && ok;
+        ok = write(file("hq_off", ".png"), lamp(false, scale), png) && ok;
+        ok = write(file("clip_animation_background", ".png"), animationBackdrop(scale), png) && ok;
+    }
     return ok ? 0 : 1;
 }
