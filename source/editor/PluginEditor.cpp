@@ -142,8 +142,7 @@ void QuorvelAudioProcessorEditor::paint(juce::Graphics& g)
 void QuorvelAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (!keyboardInUse || focused == nullptr || focused == &infoDialog ||
-        !panel.isParentOf(focused))
+    if (!keyboardInUse || focused == nullptr || !panel.isParentOf(focused))
         return;
 
     const auto area = getLocalArea(focused, focused->getLocalBounds().toFloat()).expanded(2.0f);

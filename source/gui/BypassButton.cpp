@@ -1,5 +1,7 @@
 #include "BypassButton.h"
 
+#include "ToggleAccessibility.h"
+
 namespace Gui
 {
 BypassButton::BypassButton(juce::Button& target) : targetButton(target)
@@ -28,35 +30,8 @@ bool BypassButton::keyPressed(const juce::KeyPress& key)
 
 void BypassButton::paint(juce::Graphics&) {}
 
-namespace
-{
-class BypassAccessibility : public juce::AccessibilityHandler
-{
-public:
-    BypassAccessibility(BypassButton& area, juce::Button& target)
-        : juce::AccessibilityHandler(area, juce::AccessibilityRole::toggleButton,
-                                     juce::AccessibilityActions()
-                                         .addAction(juce::AccessibilityActionType::press,
-                                                    [&target] { target.triggerClick(); })
-                                         .addAction(juce::AccessibilityActionType::toggle,
-                                                    [&target] { target.triggerClick(); })),
-          button(target)
-    {
-    }
-
-    juce::AccessibleState getCurrentState() const override
-    {
-        auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
-        return button.getToggleState() ? state.withChecked() : state;
-    }
-
-private:
-    juce::Button& button;
-};
-} // namespace
-
 std::unique_ptr<juce::AccessibilityHandler> BypassButton::createAccessibilityHandler()
 {
-    return std::make_unique<BypassAccessibility>(*this, targetButton);
+    return std::make_unique<ToggleAccessibility>(*this, targetButton);
 }
 } // namespace Gui

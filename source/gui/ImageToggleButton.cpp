@@ -1,6 +1,7 @@
 #include "ImageToggleButton.h"
 
 #include "Pictures.h"
+#include "ToggleAccessibility.h"
 
 namespace Gui
 {
@@ -41,5 +42,10 @@ ImageToggleButton::ImageToggleButton()
     const auto on = Picture::lampOn;
     setImages(picture(off).get(), hovered(off).get(), pressed(off).get(), nullptr,
               picture(on).get(), hovered(on).get(), pressed(on).get(), nullptr);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ImageToggleButton::createAccessibilityHandler()
+{
+    return std::make_unique<ToggleAccessibility>(*this, *this);
 }
 } // namespace Gui

@@ -12,6 +12,8 @@ class ImageToggleButton : public KeyboardButton<juce::DrawableButton>
 public:
     ImageToggleButton();
 
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ImageToggleButton)
 };

@@ -12,7 +12,6 @@ InfoDialog::InfoDialog()
     closeButton.onClick = [this] { close(); };
 
     setTitle("About");
-    setWantsKeyboardFocus(true);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     websiteLink.setExplicitFocusOrder(1);
     closeButton.setExplicitFocusOrder(2);
@@ -43,7 +42,7 @@ void InfoDialog::open()
 {
     setVisible(true);
     toFront(false);
-    grabKeyboardFocus();
+    closeButton.grabKeyboardFocus();
 }
 
 void InfoDialog::close()

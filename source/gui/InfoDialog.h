@@ -15,7 +15,7 @@ class InfoDialog : public juce::Component
 public:
     InfoDialog();
 
-    // Shows the overlay and gives it the keyboard focus.
+    // Shows the overlay and gives CLOSE the keyboard focus.
     void open();
     // Hides the overlay; if it held the focus, onClose may hand it on.
     void close();

@@ -251,6 +251,7 @@ TEST_F(Zoom, AFailedWriteChangesNothingElse)
 {
     // The settings' folder cannot be made: a file stands in its place.
     const auto blocked = settingsFile().getParentDirectory();
+    ASSERT_TRUE(blocked.getParentDirectory().createDirectory());
     ASSERT_TRUE(blocked.replaceWithText("not a folder"));
     QuorvelAudioProcessor processor;
     auto editor = open(processor);
