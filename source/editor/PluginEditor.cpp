@@ -145,8 +145,9 @@ void QuorvelAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
     if (!keyboardInUse || focused == nullptr || !panel.isParentOf(focused))
         return;
 
-    const auto area = getLocalArea(focused, focused->getLocalBounds().toFloat()).expanded(2.0f);
-    g.setColour(Gui::accentColour.withAlpha(0.8f));
+    // A one-pixel line on whole pixels, a pixel clear of the control.
+    const auto area = getLocalArea(focused, focused->getLocalBounds()).toFloat().expanded(1.5f);
+    g.setColour(Gui::accentColour);
     g.drawRoundedRectangle(area, 3.0f, 1.0f);
 }
 

@@ -568,6 +568,57 @@ TEST_F(Vst3Bundle, HostBypassDelaysTheInputByTheLatency)
     }
 }
 
+// The view opens at the zoom the user chose last, which the plug-in keeps in
+// a settings file in the user's application-data folder (never in its
+// state); hosts size their windows from the view.
+TEST_F(Vst3Bundle, EditorOpensAtTheZoomTheUserChoseLast)
+{
+#if defined(_WIN32)
+    const char* appData = std::getenv("APPDATA");
+    ASSERT_NE(appData, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(appData) / "Velmora";
+#else
+    const std::string previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const auto home = std::filesystem::temp_directory_path() / "quorvel-vst3-zoom-home";
+    std::filesystem::remove_all(home);
+    ASSERT_EQ(setenv("HOME", home.c_str(), 1), 0);
+    const std::filesystem::path folder = home / ".config" / "Velmora";
+#endif
+    std::filesystem::create_directories(folder);
+    const auto settings = folder / "BRASK Quorvel.settings";
+
+    const struct
+    {
+        const char* text;
+        int width;
+        int height;
+    } cases[] = {
+        {"<PROPERTIES><VALUE name=\"zoom\" val=\"150\"/></PROPERTIES>", 327, 785},
+        {"<PROPERTIES><VALUE name=\"zoom\" val=\"200\"/></PROPERTIES>", 436, 1046},
+        {"<PROPERTIES><?x?>damaged", 218, 523},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << c.text;
+        auto instance = createInstance();
+        auto view = owned(instance.controller->createView(Vst::ViewType::kEditor));
+        ASSERT_NE(view, nullptr);
+        ViewRect size{};
+        ASSERT_EQ(view->getSize(&size), kResultOk);
+        EXPECT_EQ(size.getWidth(), c.width);
+        EXPECT_EQ(size.getHeight(), c.height);
+        view = nullptr;
+        release(instance);
+    }
+
+    std::filesystem::remove_all(folder);
+#if !defined(_WIN32)
+    setenv("HOME", previousHome.c_str(), 1);
+    std::filesystem::remove_all(home);
+#endif
+}
+
 #if defined(_WIN32)
 namespace
 {

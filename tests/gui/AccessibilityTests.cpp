@@ -12,7 +12,7 @@ using namespace testing_support;
 
 namespace
 {
-class KeyboardAndScreenReader : public ::testing::Test
+class OnScreenKeyboardAndScreenReader : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -87,13 +87,32 @@ protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
+// The same window, pressed with the mouse.
+class OnScreenMouse : public OnScreenKeyboardAndScreenReader
+{
+protected:
+    void click(juce::Point<float> at, juce::ModifierKeys button)
+    {
+        auto* peer = editor->getPeer();
+        const auto source = juce::MouseInputSource::InputSourceType::mouse;
+        const auto now = juce::Time::getMillisecondCounter();
+        peer->handleMouseEvent(source, at, {}, 0.0f, 0.0f, now);
+        peer->handleMouseEvent(source, at, button, 0.0f, 0.0f, now + 10);
+        peer->handleMouseEvent(source, at, {}, 0.0f, 0.0f, now + 20);
+        dispatchPendingMessages();
+    }
+
+    const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
+    const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
+};
+
 const juce::KeyPress tab(juce::KeyPress::tabKey);
 const juce::KeyPress space(juce::KeyPress::spaceKey);
 const juce::KeyPress enter(juce::KeyPress::returnKey);
 const juce::KeyPress escape(juce::KeyPress::escapeKey);
 } // namespace
 
-TEST_F(KeyboardAndScreenReader, EveryControlHasATitleARoleAndAValueWithItsUnit)
+TEST_F(OnScreenKeyboardAndScreenReader, EveryControlHasATitleARoleAndAValueWithItsUnit)
 {
     setParameter(processor, "clip", 4.2f);
     setParameter(processor, "input", -3.5f);
@@ -150,7 +169,7 @@ TEST_F(KeyboardAndScreenReader, EveryControlHasATitleARoleAndAValueWithItsUnit)
               nullptr);
 }
 
-TEST_F(KeyboardAndScreenReader, TabGoesDownTheWindowAndRoundAgain)
+TEST_F(OnScreenKeyboardAndScreenReader, TabGoesDownTheWindowAndRoundAgain)
 {
     std::vector<juce::String> order{focusedTitle()};
     for (int i = 0; i < 7; ++i)
@@ -164,7 +183,7 @@ TEST_F(KeyboardAndScreenReader, TabGoesDownTheWindowAndRoundAgain)
     EXPECT_EQ(focusedTitle(), "Output Gain");
 }
 
-TEST_F(KeyboardAndScreenReader, KeysMoveTheKnobsInOneHostGesturePerPress)
+TEST_F(OnScreenKeyboardAndScreenReader, KeysMoveTheKnobsInOneHostGesturePerPress)
 {
     const struct
     {
@@ -207,7 +226,7 @@ TEST_F(KeyboardAndScreenReader, KeysMoveTheKnobsInOneHostGesturePerPress)
     }
 }
 
-TEST_F(KeyboardAndScreenReader, SpaceAndReturnSwitchTheTogglesAndOpenAbout)
+TEST_F(OnScreenKeyboardAndScreenReader, SpaceAndReturnSwitchTheTogglesAndOpenAbout)
 {
     titled("HQ").grabKeyboardFocus();
     press(space);
@@ -243,7 +262,7 @@ TEST_F(KeyboardAndScreenReader, SpaceAndReturnSwitchTheTogglesAndOpenAbout)
     EXPECT_EQ(focusedTitle(), "About");
 }
 
-TEST_F(KeyboardAndScreenReader, TheOverlayReadsItsTextsLinkAndClose)
+TEST_F(OnScreenKeyboardAndScreenReader, TheOverlayReadsItsTextsLinkAndClose)
 {
     auto* dialog = findChild<Gui::InfoDialog>(*editor);
     handlerOf(titled("About")).getActions().invoke(juce::AccessibilityActionType::press);
@@ -270,7 +289,7 @@ TEST_F(KeyboardAndScreenReader, TheOverlayReadsItsTextsLinkAndClose)
     EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST_F(KeyboardAndScreenReader, ScreenReaderChangesAreTheUsersOwn)
+TEST_F(OnScreenKeyboardAndScreenReader, ScreenReaderChangesAreTheUsersOwn)
 {
     // A value set through the screen reader comes in one host gesture and,
     // like any touch of the clip controls, ends a clip bypass.
@@ -297,4 +316,44 @@ TEST_F(KeyboardAndScreenReader, ScreenReaderChangesAreTheUsersOwn)
     handlerOf(titled("HQ")).getActions().invoke(juce::AccessibilityActionType::press);
     dispatchPendingMessages();
     EXPECT_EQ(getParameter(processor, "quality"), 1.0f);
+}
+
+TEST_F(OnScreenMouse, TheZoomMenuOpensFromThePanelOnlyAndTheMouseHidesTheFocusRing)
+{
+    const struct
+    {
+        const char* where;
+        juce::Point<float> at;
+        bool menu;
+    } places[] = {
+        {"empty panel", {20.0f, 300.0f}, true},   {"meter", {60.0f, 499.0f}, true},
+        {"clip caption", {108.0f, 457.0f}, true}, {"clip animation", {108.0f, 160.0f}, false},
+        {"clip knob", {108.0f, 395.0f}, false},   {"HQ lamp", {173.0f, 389.0f}, false},
+    };
+    for (const auto& p : places)
+    {
+        SCOPED_TRACE(p.where);
+        click(p.at, rightButton);
+        EXPECT_EQ(juce::PopupMenu::dismissAllActiveMenus(), p.menu);
+        dispatchPendingMessages();
+    }
+
+    // The ring shows where Tab brought the focus, and goes with a click.
+    const auto about = juce::Rectangle<int>(44, 13, 129, 59).expanded(2);
+    const auto ringPixels = [&]
+    {
+        const auto shown = render(*editor);
+        int count = 0;
+        for (int x = about.getX(); x < about.getRight(); ++x)
+            count += isPink(shown.getPixelAt(x, about.getY())) ? 1 : 0;
+        return count;
+    };
+    titled("About").grabKeyboardFocus();
+    EXPECT_EQ(ringPixels(), 0) << "no key pressed yet";
+    press(tab);
+    press(juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_EQ(focusedTitle(), "About");
+    EXPECT_GT(ringPixels(), 100);
+    click({20.0f, 300.0f}, leftButton);
+    EXPECT_EQ(ringPixels(), 0);
 }

@@ -583,6 +583,7 @@ TEST(Editor, ScreenshotsShowTheWindowAtRestAndWhileClipping)
     findChild<Gui::AnimationSection>(*clippingEditor)->timerCallback();
     const auto whileClipping = render(*clippingEditor);
     save(whileClipping, "editor-clipping.png");
+    save(renderAtScale(*clippingEditor, 2.0f), "editor-clipping-2x.png");
 
     EXPECT_EQ(atRest.getPixelAt(30, 200).getAlpha(), 255) << "the background covers the window";
     EXPECT_EQ(pinkIn(atRest, knobArea), 0) << "clip at 0 dB: frame 0, no pink";

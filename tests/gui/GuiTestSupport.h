@@ -26,6 +26,18 @@ inline juce::Image render(juce::Component& component)
     return image;
 }
 
+// Paints a component as a display with `scale` device pixels per logical
+// pixel shows it.
+inline juce::Image renderAtScale(juce::Component& component, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(component.getWidth() * scale),
+                      juce::roundToInt(component.getHeight() * scale), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    component.paintEntireComponent(g, true);
+    return image;
+}
+
 // Performs everything that was posted to the message queue so far.
 inline void dispatchPendingMessages()
 {

@@ -8,18 +8,6 @@ using namespace testing_support;
 
 namespace
 {
-// Paints a component as a display with `scale` device pixels per logical
-// pixel shows it.
-juce::Image renderAtScale(juce::Component& component, float scale)
-{
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(component.getWidth() * scale),
-                      juce::roundToInt(component.getHeight() * scale), true);
-    juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    component.paintEntireComponent(g, true);
-    return image;
-}
-
 // What a picture blitted one to one over the background looks like.
 juce::Image overBackground(juce::Rectangle<int> area, const juce::Image& picture, int scale)
 {
