@@ -2,6 +2,7 @@
 // in the same run: a plain gain-and-hard-clip loop, and JUCE's 2x oversampler
 // alone. Prints figures and ratios; it never fails on them.
 
+#include "processor/ClipActivityMeter.h"
 #include "processor/ClipChain.h"
 
 #include <benchmark/benchmark.h>
@@ -96,6 +97,30 @@ void oversamplerAlone(benchmark::State& state)
     finish(state, block);
 }
 
+// The clip-activity meter by itself, fed what the chain feeds it while
+// clipping (an overshoot in most frames): its update after every frame of the
+// clip stage, twice per host frame with HQ on, is sequential by definition
+// (a running RMS, then an instant-rise, linear-fall ramp), so it is a floor
+// under the whole chain. Measured per host frame.
+void clipActivityMeterAlone(benchmark::State& state)
+{
+    const bool hq = state.range(0) != 0;
+    const int block = static_cast<int>(state.range(2));
+    const int frames = hq ? 2 * block : block;
+    std::vector<float> overshoots(static_cast<size_t>(frames));
+    juce::Random random(7);
+    for (auto& overshoot : overshoots)
+        overshoot = random.nextFloat() < 0.8f ? -0.5f * random.nextFloat() : 0.0f;
+    Dsp::ClipActivityMeter meter;
+    meter.prepare(sampleRate, frames);
+    for (auto _ : state)
+    {
+        meter.process(overshoots.data(), frames);
+        benchmark::DoNotOptimize(meter.getCurrentValue());
+    }
+    finish(state, block);
+}
+
 void shapes(benchmark::internal::Benchmark* b, bool ofChain)
 {
     const auto both = ofChain ? std::vector<int64_t>{0, 1} : std::vector<int64_t>{0};
@@ -110,6 +135,9 @@ void shapes(benchmark::internal::Benchmark* b, bool ofChain)
 BENCHMARK(chain)->Apply([](auto* b) { shapes(b, true); });
 BENCHMARK(plainGainAndClip)->Apply([](auto* b) { shapes(b, false); });
 BENCHMARK(oversamplerAlone)->Apply([](auto* b) { shapes(b, false); });
+BENCHMARK(clipActivityMeterAlone)
+    ->ArgNames({"hq", "ch", "block"})
+    ->ArgsProduct({{0, 1}, {1}, {64, 512, 2048}});
 
 // Keeps every run's nanoseconds per frame so that ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -129,7 +157,8 @@ public:
     void printRatios() const
     {
         std::cout << "\nns per sample frame, and ratios to the floors\n"
-                  << "signal    ch  block  plain  HQ off  ratio   2x os  HQ on  ratio\n";
+                  << "signal    ch  block  plain  HQ off  ratio   2x os  HQ on  ratio  meter off  "
+                     "meter on\n";
         for (const int clipping : {0, 1})
             for (const int channels : {1, 2})
                 for (const int block : {64, 512, 2048})
@@ -142,15 +171,23 @@ public:
                     const double off = find("chain/hq:0" + ownShape);
                     const double os = find("oversamplerAlone/hq:0" + floorShape);
                     const double on = find("chain/hq:1" + ownShape);
+                    const auto meterShape = "/ch:1/block:" + std::to_string(block);
+                    const double meterOff = find("clipActivityMeterAlone/hq:0" + meterShape);
+                    const double meterOn = find("clipActivityMeterAlone/hq:1" + meterShape);
                     std::cout << std::fixed << std::setprecision(2)
                               << (clipping != 0 ? "clipping" : "clean   ") << std::setw(4)
                               << channels << std::setw(7) << block << std::setw(7) << plain
                               << std::setw(8) << off << std::setw(7) << off / plain << "x"
                               << std::setw(7) << os << std::setw(7) << on << std::setw(6) << on / os
-                              << "x\n";
+                              << "x";
+                    if (clipping != 0)
+                        std::cout << std::setw(11) << meterOff << std::setw(10) << meterOn;
+                    std::cout << "\n";
                 }
         std::cout << "targets: HQ off within 4x the plain loop while clean and 6x while "
-                     "clipping, HQ on within 0.4x the oversampler\n";
+                     "clipping, HQ on within 0.4x the oversampler\n"
+                  << "meter: the clip-activity meter alone while clipping, ns per host frame "
+                     "(part of every clipping figure)\n";
     }
 
 private:

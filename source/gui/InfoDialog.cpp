@@ -42,7 +42,9 @@ void InfoDialog::open()
 {
     setVisible(true);
     toFront(false);
-    closeButton.grabKeyboardFocus();
+    // Only a window on screen can hold the focus.
+    if (closeButton.isShowing())
+        closeButton.grabKeyboardFocus();
 }
 
 void InfoDialog::close()
