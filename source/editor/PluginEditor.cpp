@@ -184,7 +184,9 @@ void QuorvelAudioProcessorEditor::panelPressed(const juce::MouseEvent& event)
         dynamic_cast<juce::Button*>(pressed) != nullptr ||
         dynamic_cast<juce::Slider*>(pressed) != nullptr)
         return;
-    createZoomMenu().showMenuAsync(juce::PopupMenu::Options().withMousePosition());
+    // Aimed at the editor, so that the menu is drawn at the window's scale.
+    createZoomMenu().showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(this).withMousePosition());
 }
 
 juce::PopupMenu QuorvelAudioProcessorEditor::createZoomMenu()
