@@ -69,6 +69,29 @@ protected:
         return audio;
     }
 
+    // A short stereo AIFF with one more chunk after its audio, the FORM size
+    // kept right.
+    void writeAiffWithChunk(const juce::File& target, const char* id,
+                            std::initializer_list<juce::uint8> payload)
+    {
+        writeAudio(target, makeSignal(2, 100, constant(0.1f)), 48000.0, 16);
+        juce::MemoryBlock bytes;
+        target.loadFileAsData(bytes);
+        juce::MemoryOutputStream out(bytes, true);
+        out.write(id, 4);
+        out.writeIntBigEndian(static_cast<int>(payload.size()));
+        for (const auto byte : payload)
+            out.writeByte(static_cast<char>(byte));
+        if (payload.size() % 2 != 0)
+            out.writeByte(0);
+        out.flush();
+        const auto formSize = static_cast<juce::uint32>(bytes.getSize() - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(4 + i)] =
+                static_cast<char>((formSize >> (24 - 8 * i)) & 0xff);
+        target.replaceWithData(bytes.getData(), bytes.getSize());
+    }
+
     juce::StringArray filesInFolder() const
     {
         juce::StringArray names;
@@ -185,6 +208,66 @@ TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
     }
 }
 
+TEST_F(RenderTool, AiffMarkersAndCommentsThatFitTheirChunksAreRead)
+{
+    const struct
+    {
+        const char* id;
+        std::initializer_list<juce::uint8> payload;
+    } chunks[] = {
+        // One marker: id, position, an empty name and its pad byte.
+        {"MARK", {0, 1, 0, 1, 0, 0, 0, 0, 0, 0}},
+        // One comment: time stamp, marker id, an empty text.
+        {"COMT", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"COMT", {0, 0}},
+    };
+    for (const auto& c : chunks)
+    {
+        SCOPED_TRACE(c.id);
+        writeAiffWithChunk(file("in.aiff"), c.id, c.payload);
+        const auto result =
+            run({file("in.aiff").getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(readAudio(file("out.wav")).getNumSamples(), 100);
+    }
+}
+
+// JUCE's XML parser never returns from some malformed text, and its WAV
+// reader parses iXML and axml chunks with it: the tool has the reader skip
+// those chunks (it never uses metadata), so such a file renders like any other.
+TEST_F(RenderTool, WavXmlMetadataNeverReachesTheXmlParser)
+{
+    const auto withChunk = [&](const char* name, const char* id, const char* text)
+    {
+        writeAudio(file(name), makeSignal(1, 300, constant(0.1f)), 48000.0, 16);
+        juce::MemoryBlock bytes;
+        file(name).loadFileAsData(bytes);
+        juce::MemoryOutputStream out(bytes, true);
+        const auto length = std::strlen(text);
+        out.write(id, 4);
+        out.writeInt(static_cast<int>(length));
+        out.write(text, length);
+        if (length % 2 != 0)
+            out.writeByte(0);
+        out.flush();
+        const auto riffSize = static_cast<juce::uint32>(bytes.getSize() - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(4 + i)] = static_cast<char>((riffSize >> (8 * i)) & 0xff);
+        file(name).replaceWithData(bytes.getData(), bytes.getSize());
+    };
+    withChunk("endless-ixml.wav", "iXML", "<BWFXML><?x?>b</BWFXML>");
+    withChunk("endless-axml.wav", "axml", "<ebucore:ebuCoreMain><?x?>b</ebucore:ebuCoreMain>");
+    withChunk("fine-ixml.wav", "iXML", "<?xml version=\"1.0\"?><BWFXML><NOTE>ok</NOTE></BWFXML>");
+    for (const char* name : {"endless-ixml.wav", "endless-axml.wav", "fine-ixml.wav"})
+    {
+        SCOPED_TRACE(name);
+        const auto result =
+            run({file(name).getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(readAudio(file("out.wav")).getNumSamples(), 300);
+    }
+}
+
 TEST_F(RenderTool, SavedStateReproducesTheSameRender)
 {
     writeAudio(file("in.wav"), makeSignal(2, 8000, sine(300.0, 48000.0, 1.2f)), 48000.0);
@@ -233,6 +316,17 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     withPatchedHeader("fast.wav", "fmt ", 12, 2000000000u);
     withPatchedHeader("endless.wav", "data", 4, 0x7fffff00u);
     withPatchedHeader("greedy.wav", "fmt ", 4, 0xfffffff0u);
+    // AIFF marker and comment chunks counting 65,535 entries in a few bytes,
+    // for each of which JUCE's reader makes strings: over a second for 18
+    // bytes (found by fuzzing, the comments before the audio), longer with
+    // every further such chunk.
+    const unsigned char countedComments[] = {
+        'F', 'O', 'R', 'M', 0,    0,    0x12, 0x86, 'A',  'I', 'F', 'F', 'C', 'O', 'M',
+        'T', 0,   0,   0,   0x12, 0xff, 0xff, 0x5f, 0x70, 0,   6,   'u', 'p', '@', 0,
+        0,   'D', 0,   0xe, 0xac, 0,    0,    0,    'S',  'S', 'N', 'D', 0,   0,   2,
+        0,   'R', 'I', 'F', 'F',  '$',  0,    0,    0,    'W', 0,   0};
+    file("comments.aiff").replaceWithData(countedComments, sizeof(countedComments));
+    writeAiffWithChunk(file("markers.aiff"), "MARK", {0xff, 0xff, 0, 1, 0, 0, 0, 0, 0, 0});
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
@@ -250,6 +344,10 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{file("fast.wav").getFullPathName(), "-o", existing}, "supported are 8000 to 768000 Hz"},
         {{file("endless.wav").getFullPathName(), "-o", existing}, "more than its"},
         {{file("greedy.wav").getFullPathName(), "-o", existing}, "its 'fmt ' chunk claims more"},
+        {{file("comments.aiff").getFullPathName(), "-o", existing},
+         "its 'COMT' chunk counts more entries than it holds"},
+        {{file("markers.aiff").getFullPathName(), "-o", existing},
+         "its 'MARK' chunk counts more entries than it holds"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

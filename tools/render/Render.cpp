@@ -1,10 +1,12 @@
 #include "Render.h"
 
+#include "AudioFileGuard.h"
+
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -31,39 +33,6 @@ constexpr double maximumSampleRate = 768000.0;
 // far more, and rendering on would turn a small file into hours of silence.
 // FLAC compresses, silence down to a few bytes per block of thousands of
 // frames; WAV and AIFF hold every sample.
-// The first chunk of a RIFF (WAV) or FORM (AIFF) file, other than the audio
-// data, that claims more bytes than the file holds after it, or an empty
-// string. JUCE's readers allocate what such a chunk claims, gigabytes for a
-// damaged header, before looking further.
-juce::String oversizedChunk(const juce::File& file)
-{
-    juce::FileInputStream in(file);
-    char form[4] = {};
-    if (!in.openedOk() || in.read(form, 4) != 4)
-        return {};
-    const bool riff = std::memcmp(form, "RIFF", 4) == 0;
-    if (!riff && std::memcmp(form, "FORM", 4) != 0)
-        return {};
-    in.setPosition(12);
-    while (in.getNumBytesRemaining() >= 8)
-    {
-        char id[4] = {};
-        in.read(id, 4);
-        const auto size = static_cast<juce::int64>(
-            static_cast<juce::uint32>(riff ? in.readInt() : in.readIntBigEndian()));
-        // Shown in a one-line message: anything unprintable becomes '?'.
-        for (auto& c : id)
-            c = c >= 0x20 && c < 0x7f ? c : '?';
-        const juce::String name(id, 4);
-        if (name == "data" || name == "SSND")
-            return {};
-        if (size > in.getNumBytesRemaining())
-            return name;
-        in.setPosition(in.getPosition() + size + (size & 1));
-    }
-    return {};
-}
-
 juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
     if (reader.getFormatName().containsIgnoreCase("flac"))
@@ -242,10 +211,11 @@ int render(const RenderOptions& options, std::ostream& out)
     {
         if (!options.input.existsAsFile())
             fail("no such input file '" + options.input.getFullPathName() + "'");
-        if (const auto chunk = oversizedChunk(options.input); chunk.isNotEmpty())
-            fail("'" + options.input.getFileName() + "' is damaged: its '" + chunk +
-                 "' chunk claims more bytes than the file holds");
-        reader.reset(formats.createReaderFor(options.input));
+        auto scan = scanChunks(options.input);
+        if (scan.damage.isNotEmpty())
+            fail("'" + options.input.getFileName() + "' is damaged: " + scan.damage);
+        if (auto stream = openSkippingChunks(options.input, std::move(scan.xmlChunkIds)))
+            reader.reset(formats.createReaderFor(std::move(stream)));
         if (reader == nullptr)
             fail("cannot read '" + options.input.getFullPathName() +
                  "': not a readable WAV, AIFF or FLAC file");

@@ -1,0 +1,98 @@
+#include "AudioFileGuard.h"
+
+#include <algorithm>
+#include <cstring>
+
+ChunkScan scanChunks(const juce::File& file)
+{
+    ChunkScan scan;
+    juce::FileInputStream in(file);
+    char form[4] = {};
+    if (!in.openedOk() || in.read(form, 4) != 4)
+        return scan;
+    const bool riff = std::memcmp(form, "RIFF", 4) == 0 || std::memcmp(form, "RF64", 4) == 0;
+    if (!riff && std::memcmp(form, "FORM", 4) != 0)
+        return scan;
+    in.setPosition(12);
+    bool afterAudio = false;
+    while (in.getNumBytesRemaining() >= 8)
+    {
+        const auto idPosition = in.getPosition();
+        char id[4] = {};
+        in.read(id, 4);
+        const auto size = static_cast<juce::int64>(
+            static_cast<juce::uint32>(riff ? in.readInt() : in.readIntBigEndian()));
+        // Shown in a one-line message: anything unprintable becomes '?'.
+        for (auto& c : id)
+            c = c >= 0x20 && c < 0x7f ? c : '?';
+        const juce::String name(id, 4);
+        const auto start = in.getPosition();
+        const auto held = std::min(size, in.getNumBytesRemaining());
+        afterAudio = afterAudio || name == "data" || name == "SSND";
+        if (size > held && !afterAudio)
+        {
+            scan.damage = "its '" + name + "' chunk claims more bytes than the file holds";
+            return scan;
+        }
+        if (riff && (name == "iXML" || name == "axml"))
+            scan.xmlChunkIds.push_back(idPosition);
+        // Each marker or comment takes at least eight bytes after the count.
+        if (!riff && (name == "MARK" || name == "COMT") && held >= 2 &&
+            2 + 8 * static_cast<juce::int64>(static_cast<juce::uint16>(in.readShortBigEndian())) >
+                held)
+        {
+            scan.damage = "its '" + name + "' chunk counts more entries than it holds";
+            return scan;
+        }
+        // A streamed file's audio data, or a damaged chunk after it, may claim
+        // more than the file has; what follows cannot be found.
+        if (size > held)
+            return scan;
+        in.setPosition(start + size + (size & 1));
+    }
+    return scan;
+}
+
+namespace
+{
+class SkippingStream : public juce::InputStream
+{
+public:
+    SkippingStream(const juce::File& file, std::vector<juce::int64> ids)
+        : in(file), chunkIds(std::move(ids))
+    {
+    }
+
+    bool openedOk() const { return in.openedOk(); }
+
+    juce::int64 getTotalLength() override { return in.getTotalLength(); }
+    bool isExhausted() override { return in.isExhausted(); }
+    juce::int64 getPosition() override { return in.getPosition(); }
+    bool setPosition(juce::int64 position) override { return in.setPosition(position); }
+
+    int read(void* destination, int maxBytes) override
+    {
+        const auto from = in.getPosition();
+        const int got = in.read(destination, maxBytes);
+        auto* bytes = static_cast<char*>(destination);
+        for (const auto id : chunkIds)
+            for (juce::int64 i = 0; i < 4; ++i)
+                if (id + i >= from && id + i < from + got)
+                    bytes[id + i - from] = "JUNK"[i];
+        return got;
+    }
+
+private:
+    juce::FileInputStream in;
+    const std::vector<juce::int64> chunkIds;
+};
+} // namespace
+
+std::unique_ptr<juce::InputStream> openSkippingChunks(const juce::File& file,
+                                                      std::vector<juce::int64> chunkIds)
+{
+    auto stream = std::make_unique<SkippingStream>(file, std::move(chunkIds));
+    if (!stream->openedOk())
+        return nullptr;
+    return stream;
+}
