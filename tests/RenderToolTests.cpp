@@ -316,6 +316,18 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     withPatchedHeader("fast.wav", "fmt ", 12, 2000000000u);
     withPatchedHeader("endless.wav", "data", 4, 0x7fffff00u);
     withPatchedHeader("greedy.wav", "fmt ", 4, 0xfffffff0u);
+    // The same after the audio data (found by fuzzing: a sampler chunk).
+    writeAudio(file("greedy-after.wav"), makeSignal(1, 100, constant(0.1f)), 48000.0, 16);
+    {
+        juce::MemoryBlock bytes;
+        file("greedy-after.wav").loadFileAsData(bytes);
+        juce::MemoryOutputStream out(bytes, true);
+        out.write("smpl", 4);
+        out.writeInt(static_cast<int>(0xfffffff0u));
+        out.writeInt(0);
+        out.flush();
+        file("greedy-after.wav").replaceWithData(bytes.getData(), bytes.getSize());
+    }
     // AIFF marker and comment chunks counting 65,535 entries in a few bytes,
     // for each of which JUCE's reader makes strings: over a second for 18
     // bytes (found by fuzzing, the comments before the audio), longer with
@@ -344,6 +356,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{file("fast.wav").getFullPathName(), "-o", existing}, "supported are 8000 to 768000 Hz"},
         {{file("endless.wav").getFullPathName(), "-o", existing}, "more than its"},
         {{file("greedy.wav").getFullPathName(), "-o", existing}, "its 'fmt ' chunk claims more"},
+        {{file("greedy-after.wav").getFullPathName(), "-o", existing},
+         "its 'smpl' chunk claims more"},
         {{file("comments.aiff").getFullPathName(), "-o", existing},
          "its 'COMT' chunk counts more entries than it holds"},
         {{file("markers.aiff").getFullPathName(), "-o", existing},

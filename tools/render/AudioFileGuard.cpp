@@ -14,7 +14,6 @@ ChunkScan scanChunks(const juce::File& file)
     if (!riff && std::memcmp(form, "FORM", 4) != 0)
         return scan;
     in.setPosition(12);
-    bool afterAudio = false;
     while (in.getNumBytesRemaining() >= 8)
     {
         const auto idPosition = in.getPosition();
@@ -28,8 +27,8 @@ ChunkScan scanChunks(const juce::File& file)
         const juce::String name(id, 4);
         const auto start = in.getPosition();
         const auto held = std::min(size, in.getNumBytesRemaining());
-        afterAudio = afterAudio || name == "data" || name == "SSND";
-        if (size > held && !afterAudio)
+        const bool audio = name == "data" || name == "SSND";
+        if (size > held && !audio)
         {
             scan.damage = "its '" + name + "' chunk claims more bytes than the file holds";
             return scan;
@@ -44,8 +43,8 @@ ChunkScan scanChunks(const juce::File& file)
             scan.damage = "its '" + name + "' chunk counts more entries than it holds";
             return scan;
         }
-        // A streamed file's audio data, or a damaged chunk after it, may claim
-        // more than the file has; what follows cannot be found.
+        // A streamed file's audio data may claim more than the file has; what
+        // follows cannot be found.
         if (size > held)
             return scan;
         in.setPosition(start + size + (size & 1));

@@ -15,9 +15,9 @@ struct ChunkScan
 };
 
 // Refused:
-// - a chunk before the audio data claiming more bytes than the file holds
-//   after it (JUCE's readers allocate what it claims, gigabytes for a damaged
-//   header, before looking further);
+// - a chunk, other than the audio data, claiming more bytes than the file
+//   holds after it (JUCE's readers allocate and clear what it claims,
+//   gigabytes for a damaged header);
 // - an AIFF marker or comment chunk, anywhere, counting more entries than
 //   its bytes can hold (the reader makes several strings for each counted
 //   entry, whether there or not: 65,535 of them from 18 bytes took over a
