@@ -211,11 +211,15 @@ int render(const RenderOptions& options, std::ostream& out)
     {
         if (!options.input.existsAsFile())
             fail("no such input file '" + options.input.getFullPathName() + "'");
-        auto scan = scanChunks(options.input);
+        const auto scan = scanChunks(options.input);
         if (scan.damage.isNotEmpty())
             fail("'" + options.input.getFileName() + "' is damaged: " + scan.damage);
-        if (auto stream = openSkippingChunks(options.input, std::move(scan.xmlChunkIds)))
-            reader.reset(formats.createReaderFor(std::move(stream)));
+        // The formats that take the file's extension have a go, as with
+        // JUCE's own file lookup, each given the stream that skips chunks.
+        for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+            if (auto* format = formats.getKnownFormat(i); format->canHandleFile(options.input))
+                if (auto stream = openSkippingChunks(options.input, scan.xmlChunkIds))
+                    reader.reset(format->createReaderFor(stream.release(), true));
         if (reader == nullptr)
             fail("cannot read '" + options.input.getFullPathName() +
                  "': not a readable WAV, AIFF or FLAC file");
