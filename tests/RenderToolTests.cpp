@@ -74,6 +74,7 @@ protected:
     void writeAiffWithChunk(const juce::File& target, const char* id,
                             std::initializer_list<juce::uint8> payload)
     {
+        target.deleteFile(); // JUCE's file streams append
         writeAudio(target, makeSignal(2, 100, constant(0.1f)), 48000.0, 16);
         juce::MemoryBlock bytes;
         target.loadFileAsData(bytes);
