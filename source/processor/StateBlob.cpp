@@ -298,14 +298,12 @@ std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInByte
     const auto* bytes = static_cast<const unsigned char*>(data);
     const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
     const int available = juce::jmin(sizeInBytes - headerBytes, textLength);
-    if (available > 0 && !isWellFormedUtf8(bytes + headerBytes, available))
-        return {};
 
     // JUCE reads the text up to its first zero byte.
     const auto* text = reinterpret_cast<const char*>(bytes + headerBytes);
     const auto length = static_cast<size_t>(std::max(available, 0));
     const auto used = static_cast<size_t>(std::find(text, text + length, 0) - text);
-    if (!XmlChecker(text, used).isWellFormed())
+    if (!isSafeXmlText(text, used))
         return {};
 
     return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
