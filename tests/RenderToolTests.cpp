@@ -340,6 +340,12 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         0,   'R', 'I', 'F', 'F',  '$',  0,    0,    0,    'W', 0,   0};
     file("comments.aiff").replaceWithData(countedComments, sizeof(countedComments));
     writeAiffWithChunk(file("markers.aiff"), "MARK", {0xff, 0xff, 0, 1, 0, 0, 0, 0, 0, 0});
+    // An empty comment chunk: the reader takes its count from the bytes after
+    // it, here 65,280 (found by fuzzing).
+    const unsigned char emptyComments[] = {'F',  'O', 'R', 'M', 0,   0,   0x12, 0x86, 'A', 'I',
+                                           'F',  'F', 'C', 'O', 'M', 'T', 0,    0,    0,   0,
+                                           0xff, 0,   0,   0,   0,   0,   0,    0,    0,   0};
+    file("empty-comments.aiff").replaceWithData(emptyComments, sizeof(emptyComments));
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
@@ -363,6 +369,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          "its 'COMT' chunk counts more entries than it holds"},
         {{file("markers.aiff").getFullPathName(), "-o", existing},
          "its 'MARK' chunk counts more entries than it holds"},
+        {{file("empty-comments.aiff").getFullPathName(), "-o", existing},
+         "its 'COMT' chunk is too short to hold its count"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

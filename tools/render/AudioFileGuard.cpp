@@ -35,13 +35,22 @@ ChunkScan scanChunks(const juce::File& file)
         }
         if (riff && (name == "iXML" || name == "axml"))
             scan.xmlChunkIds.push_back(idPosition);
-        // Each marker or comment takes at least eight bytes after the count.
-        if (!riff && (name == "MARK" || name == "COMT") && held >= 2 &&
-            2 + 8 * static_cast<juce::int64>(static_cast<juce::uint16>(in.readShortBigEndian())) >
-                held)
+        if (!riff && (name == "MARK" || name == "COMT"))
         {
-            scan.damage = "its '" + name + "' chunk counts more entries than it holds";
-            return scan;
+            // JUCE's reader takes the count from the next two bytes even when
+            // the chunk is shorter, so a too-short chunk counts whatever follows.
+            if (held < 2)
+            {
+                scan.damage = "its '" + name + "' chunk is too short to hold its count";
+                return scan;
+            }
+            // Each marker or comment takes at least eight bytes after the count.
+            const auto count = static_cast<juce::uint16>(in.readShortBigEndian());
+            if (2 + 8 * static_cast<juce::int64>(count) > held)
+            {
+                scan.damage = "its '" + name + "' chunk counts more entries than it holds";
+                return scan;
+            }
         }
         // A streamed file's audio data may claim more than the file has; what
         // follows cannot be found.

@@ -19,8 +19,9 @@ struct ChunkScan
 //   holds after it (JUCE's readers allocate and clear what it claims,
 //   gigabytes for a damaged header);
 // - an AIFF marker or comment chunk, anywhere, counting more entries than
-//   its bytes can hold (the reader makes several strings for each counted
-//   entry, whether there or not: 65,535 of them from 18 bytes took over a
+//   its bytes can hold, or too short to hold its count (the reader makes
+//   several strings for each counted entry, whether there or not, and reads
+//   the count past the chunk's end: 65,535 of them from 18 bytes took over a
 //   second, and a file can hold many such chunks).
 // Files that are neither RIFF/RF64 nor FORM pass unscanned.
 ChunkScan scanChunks(const juce::File& file);
