@@ -3,6 +3,8 @@
 
 #include "RenderFuzz.h"
 
+#include "../../tools/render/AudioFileGuard.h"
+
 using namespace render_fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -11,6 +13,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace
+{
+// Renders longer than this teach the fuzzer nothing more about reading
+// files, yet under the sanitizers each costs up to a second, and as the
+// fuzzer's loop counters reward them, a corpus drifts towards tiny FLAC
+// files claiming millions of frames. Inputs the tool would render at such a
+// length have their headers read the tool's way and go no further, kept out
+// of the corpus; those it refuses for their length still reach it. The
+// longest FLAC block fits.
+constexpr juce::int64 longestRender = 65536;
+
+struct BasicFormats : juce::AudioFormatManager
+{
+    BasicFormats() { registerBasicFormats(); }
+};
+
+bool wouldRenderLong(const juce::File& input)
+{
+    static BasicFormats formats;
+    juce::String damage;
+    const auto reader = openGuardedReader(input, formats, damage);
+    return reader != nullptr && reader->lengthInSamples > longestRender &&
+           reader->lengthInSamples <= plausibleFrames(*reader, input.getSize());
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
 {
     if (size == 0)
@@ -18,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
     const char* names[] = {"in.wav", "in.aiff", "in.flac"};
     const auto input = workFolder().getChildFile(names[data[0] % 3]);
     input.replaceWithData(data + 1, size - 1);
+    if (wouldRenderLong(input))
+    {
+        input.deleteFile();
+        return -1;
+    }
 
     RenderOptions options;
     options.input = input;

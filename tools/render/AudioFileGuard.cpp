@@ -104,3 +104,27 @@ std::unique_ptr<juce::InputStream> openSkippingChunks(const juce::File& file,
         return nullptr;
     return stream;
 }
+
+std::unique_ptr<juce::AudioFormatReader>
+openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats, juce::String& damage)
+{
+    const auto scan = scanChunks(file);
+    damage = scan.damage;
+    if (damage.isNotEmpty())
+        return nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+        if (auto* format = formats.getKnownFormat(i); format->canHandleFile(file))
+            if (auto stream = openSkippingChunks(file, scan.xmlChunkIds))
+                reader.reset(format->createReaderFor(stream.release(), true));
+    return reader;
+}
+
+juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    if (reader.getFormatName().containsIgnoreCase("flac"))
+        return fileBytes * 8192;
+    const auto bytesPerFrame =
+        static_cast<juce::int64>(reader.numChannels) * std::max(1u, reader.bitsPerSample / 8);
+    return fileBytes / std::max<juce::int64>(1, bytesPerFrame);
+}

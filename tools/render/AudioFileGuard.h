@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -32,3 +33,17 @@ ChunkScan scanChunks(const juce::File& file);
 // XML chunks would otherwise hand it.
 std::unique_ptr<juce::InputStream> openSkippingChunks(const juce::File& file,
                                                       std::vector<juce::int64> chunkIds);
+
+// The file's reader, as the render tool opens it: the chunks scanned first
+// (a refusal leaves its reason in damage and returns nothing), then the
+// formats that take the file's extension have a go, as with JUCE's own file
+// lookup, each given the stream that skips XML chunks. Nothing when none
+// can read it.
+std::unique_ptr<juce::AudioFormatReader>
+openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats, juce::String& damage);
+
+// The most frames a file of this size can hold. A damaged header can claim
+// far more, and rendering on would turn a small file into hours of silence.
+// FLAC compresses, silence down to a few bytes per block of thousands of
+// frames; WAV and AIFF hold every sample.
+juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes);

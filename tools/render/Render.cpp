@@ -29,18 +29,6 @@ constexpr double demoSampleRate = 48000.0;
 constexpr double minimumSampleRate = 8000.0;
 constexpr double maximumSampleRate = 768000.0;
 
-// The most frames a file of this size can hold. A damaged header can claim
-// far more, and rendering on would turn a small file into hours of silence.
-// FLAC compresses, silence down to a few bytes per block of thousands of
-// frames; WAV and AIFF hold every sample.
-juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
-{
-    if (reader.getFormatName().containsIgnoreCase("flac"))
-        return fileBytes * 8192;
-    const auto bytesPerFrame =
-        static_cast<juce::int64>(reader.numChannels) * std::max(1u, reader.bitsPerSample / 8);
-    return fileBytes / std::max<juce::int64>(1, bytesPerFrame);
-}
 constexpr int demoChannels = 2;
 constexpr int demoFrames = 3 * 48000;
 
@@ -211,15 +199,10 @@ int render(const RenderOptions& options, std::ostream& out)
     {
         if (!options.input.existsAsFile())
             fail("no such input file '" + options.input.getFullPathName() + "'");
-        const auto scan = scanChunks(options.input);
-        if (scan.damage.isNotEmpty())
-            fail("'" + options.input.getFileName() + "' is damaged: " + scan.damage);
-        // The formats that take the file's extension have a go, as with
-        // JUCE's own file lookup, each given the stream that skips chunks.
-        for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
-            if (auto* format = formats.getKnownFormat(i); format->canHandleFile(options.input))
-                if (auto stream = openSkippingChunks(options.input, scan.xmlChunkIds))
-                    reader.reset(format->createReaderFor(stream.release(), true));
+        juce::String damage;
+        reader = openGuardedReader(options.input, formats, damage);
+        if (damage.isNotEmpty())
+            fail("'" + options.input.getFileName() + "' is damaged: " + damage);
         if (reader == nullptr)
             fail("cannot read '" + options.input.getFullPathName() +
                  "': not a readable WAV, AIFF or FLAC file");
