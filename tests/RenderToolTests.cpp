@@ -346,6 +346,15 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
                                            'F',  'F', 'C', 'O', 'M', 'T', 0,    0,    0,   0,
                                            0xff, 0,   0,   0,   0,   0,   0,    0,    0,   0};
     file("empty-comments.aiff").replaceWithData(emptyComments, sizeof(emptyComments));
+    // A FLAC file cut short, as by a broken download. Where its audio breaks
+    // off, JUCE's reader seeks, and libFLAC's seek in a damaged stream can
+    // search for minutes (found by fuzzing).
+    writeAudio(file("cut.flac"), makeSignal(2, 20000, sine(300.0, 48000.0, 0.5f)), 48000.0, 16);
+    {
+        juce::MemoryBlock bytes;
+        file("cut.flac").loadFileAsData(bytes);
+        file("cut.flac").replaceWithData(bytes.getData(), bytes.getSize() / 2);
+    }
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
@@ -371,6 +380,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          "its 'MARK' chunk counts more entries than it holds"},
         {{file("empty-comments.aiff").getFullPathName(), "-o", existing},
          "its 'COMT' chunk is too short to hold its count"},
+        {{file("cut.flac").getFullPathName(), "-o", existing}, "its audio breaks off before frame"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

@@ -32,8 +32,7 @@ struct BasicFormats : juce::AudioFormatManager
 bool wouldRenderLong(const juce::File& input)
 {
     static BasicFormats formats;
-    juce::String damage;
-    const auto reader = openGuardedReader(input, formats, damage);
+    const auto reader = openGuardedReader(input, formats).reader;
     return reader != nullptr && reader->lengthInSamples > longestRender &&
            reader->lengthInSamples <= plausibleFrames(*reader, input.getSize());
 }

@@ -61,63 +61,59 @@ ChunkScan scanChunks(const juce::File& file)
     return scan;
 }
 
-namespace
+GuardedStream::GuardedStream(const juce::File& file, std::vector<juce::int64> ids)
+    : in(file), chunkIds(std::move(ids))
 {
-class SkippingStream : public juce::InputStream
-{
-public:
-    SkippingStream(const juce::File& file, std::vector<juce::int64> ids)
-        : in(file), chunkIds(std::move(ids))
-    {
-    }
-
-    bool openedOk() const { return in.openedOk(); }
-
-    juce::int64 getTotalLength() override { return in.getTotalLength(); }
-    bool isExhausted() override { return in.isExhausted(); }
-    juce::int64 getPosition() override { return in.getPosition(); }
-    bool setPosition(juce::int64 position) override { return in.setPosition(position); }
-
-    int read(void* destination, int maxBytes) override
-    {
-        const auto from = in.getPosition();
-        const int got = in.read(destination, maxBytes);
-        auto* bytes = static_cast<char*>(destination);
-        for (const auto id : chunkIds)
-            for (juce::int64 i = 0; i < 4; ++i)
-                if (id + i >= from && id + i < from + got)
-                    bytes[id + i - from] = "JUNK"[i];
-        return got;
-    }
-
-private:
-    juce::FileInputStream in;
-    const std::vector<juce::int64> chunkIds;
-};
-} // namespace
-
-std::unique_ptr<juce::InputStream> openSkippingChunks(const juce::File& file,
-                                                      std::vector<juce::int64> chunkIds)
-{
-    auto stream = std::make_unique<SkippingStream>(file, std::move(chunkIds));
-    if (!stream->openedOk())
-        return nullptr;
-    return stream;
 }
 
-std::unique_ptr<juce::AudioFormatReader>
-openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats, juce::String& damage)
+bool GuardedStream::setPosition(juce::int64 position)
 {
+    if (seeksRefused && position != in.getPosition())
+        lost = true;
+    return in.setPosition(lost ? in.getTotalLength() : position);
+}
+
+int GuardedStream::read(void* destination, int maxBytes)
+{
+    if (lost)
+        return 0;
+    const auto from = in.getPosition();
+    const int got = in.read(destination, maxBytes);
+    auto* bytes = static_cast<char*>(destination);
+    for (const auto id : chunkIds)
+        for (juce::int64 i = 0; i < 4; ++i)
+            if (id + i >= from && id + i < from + got)
+                bytes[id + i - from] = "JUNK"[i];
+    return got;
+}
+
+GuardedReader openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats)
+{
+    GuardedReader opened;
     const auto scan = scanChunks(file);
-    damage = scan.damage;
-    if (damage.isNotEmpty())
-        return nullptr;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+    opened.damage = scan.damage;
+    if (opened.damage.isNotEmpty())
+        return opened;
+    for (int i = 0; i < formats.getNumKnownFormats() && opened.reader == nullptr; ++i)
         if (auto* format = formats.getKnownFormat(i); format->canHandleFile(file))
-            if (auto stream = openSkippingChunks(file, scan.xmlChunkIds))
-                reader.reset(format->createReaderFor(stream.release(), true));
-    return reader;
+        {
+            auto stream = std::make_unique<GuardedStream>(file, scan.xmlChunkIds);
+            if (!stream->openedOk())
+                continue;
+            auto* guarded = stream.get();
+            opened.reader.reset(format->createReaderFor(stream.release(), true));
+            if (opened.reader != nullptr)
+            {
+                opened.stream = guarded;
+                // JUCE's FLAC reader reads on without seeking while the
+                // decoder keeps up, and seeks only when it delivered fewer
+                // frames than asked: the audio broke off or is damaged.
+                // libFLAC's seek in such a stream can search for minutes.
+                if (dynamic_cast<juce::FlacAudioFormat*>(format) != nullptr)
+                    guarded->refuseSeeks();
+            }
+        }
+    return opened;
 }
 
 juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes)

@@ -27,20 +27,48 @@ struct ChunkScan
 // Files that are neither RIFF/RF64 nor FORM pass unscanned.
 ChunkScan scanChunks(const juce::File& file);
 
-// The file as a stream that reads "JUNK" in place of the given chunk ids, so
-// that the reader skips those chunks. The tool never uses metadata, and
-// JUCE's XML parser never returns from some malformed text, which a WAV's
-// XML chunks would otherwise hand it.
-std::unique_ptr<juce::InputStream> openSkippingChunks(const juce::File& file,
-                                                      std::vector<juce::int64> chunkIds);
+// The file as the tool's readers see it. It reads "JUNK" in place of the
+// given chunk ids, so that the reader skips those chunks: the tool never
+// uses metadata, and JUCE's XML parser never returns from some malformed
+// text, which a WAV's XML chunks would otherwise hand it. Once seeks are
+// refused, a move anywhere but where it stands loses its place: it jumps to
+// the end and reads nothing more.
+class GuardedStream : public juce::InputStream
+{
+public:
+    GuardedStream(const juce::File& file, std::vector<juce::int64> chunkIds);
+
+    bool openedOk() const { return in.openedOk(); }
+    void refuseSeeks() { seeksRefused = true; }
+    bool lostItsPlace() const { return lost; }
+
+    juce::int64 getTotalLength() override { return in.getTotalLength(); }
+    bool isExhausted() override { return lost || in.isExhausted(); }
+    juce::int64 getPosition() override { return in.getPosition(); }
+    bool setPosition(juce::int64 position) override;
+    int read(void* destination, int maxBytes) override;
+
+private:
+    juce::FileInputStream in;
+    const std::vector<juce::int64> chunkIds;
+    bool seeksRefused = false;
+    bool lost = false;
+};
+
+struct GuardedReader
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    GuardedStream* stream = nullptr; // owned by the reader
+    juce::String damage;             // why the chunks were refused, or empty
+};
 
 // The file's reader, as the render tool opens it: the chunks scanned first
-// (a refusal leaves its reason in damage and returns nothing), then the
-// formats that take the file's extension have a go, as with JUCE's own file
-// lookup, each given the stream that skips XML chunks. Nothing when none
-// can read it.
-std::unique_ptr<juce::AudioFormatReader>
-openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats, juce::String& damage);
+// (a refusal leaves its reason in damage and no reader), then the formats
+// that take the file's extension have a go, as with JUCE's own file lookup,
+// each given a guarded stream. A FLAC reader's stream refuses seeks: it
+// loses its place where the audio breaks off. No reader when none can read
+// the file.
+GuardedReader openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats);
 
 // The most frames a file of this size can hold. A damaged header can claim
 // far more, and rendering on would turn a small file into hours of silence.

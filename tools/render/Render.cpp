@@ -194,15 +194,16 @@ int render(const RenderOptions& options, std::ostream& out)
     formats.registerBasicFormats();
 
     const bool demo = options.input == juce::File();
+    GuardedReader opened;
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (!demo)
     {
         if (!options.input.existsAsFile())
             fail("no such input file '" + options.input.getFullPathName() + "'");
-        juce::String damage;
-        reader = openGuardedReader(options.input, formats, damage);
-        if (damage.isNotEmpty())
-            fail("'" + options.input.getFileName() + "' is damaged: " + damage);
+        opened = openGuardedReader(options.input, formats);
+        if (opened.damage.isNotEmpty())
+            fail("'" + options.input.getFileName() + "' is damaged: " + opened.damage);
+        reader = std::move(opened.reader);
         if (reader == nullptr)
             fail("cannot read '" + options.input.getFullPathName() +
                  "': not a readable WAV, AIFF or FLAC file");
@@ -285,6 +286,10 @@ int render(const RenderOptions& options, std::ostream& out)
             writeDemoSignal(buffer, done, n);
         else if (!reader->read(&buffer, 0, n, done, true, true))
             fail("reading '" + options.input.getFileName() + "' failed");
+        else if (opened.stream->lostItsPlace())
+            fail("'" + options.input.getFileName() +
+                 "' is damaged: its audio breaks off before frame " + juce::String(done) +
+                 " of the " + juce::String(totalFrames) + " it claims");
 
         for (int channel = 0; channel < channels; ++channel)
             inputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel), n);
