@@ -346,6 +346,13 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
                                            'F',  'F', 'C', 'O', 'M', 'T', 0,    0,    0,   0,
                                            0xff, 0,   0,   0,   0,   0,   0,    0,    0,   0};
     file("empty-comments.aiff").replaceWithData(emptyComments, sizeof(emptyComments));
+    // An AIFF file of 7-bit samples, which gave JUCE's reader zero bytes per
+    // frame to divide by (found by fuzzing).
+    const unsigned char sevenBits[] = {'F', 'O', 'R', 'M', 0,   0, 2,   0x86, 'A',  'I', 'F',
+                                       'F', 'C', 'O', 'M', 'M', 0, 0,   0,    18,   0,   1,
+                                       0,   0,   0,   8,   0,   7, '@', 0x0e, 0xac, 'D', 0,
+                                       '^', 0,   0,   0,   0,   0, 0,   0xc9, 0xd2, 0};
+    file("seven-bits.aiff").replaceWithData(sevenBits, sizeof(sevenBits));
     // A FLAC file cut short, as by a broken download. Where its audio breaks
     // off, JUCE's reader seeks, and libFLAC's seek in a damaged stream can
     // search for minutes (found by fuzzing).
@@ -381,6 +388,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{file("empty-comments.aiff").getFullPathName(), "-o", existing},
          "its 'COMT' chunk is too short to hold its count"},
         {{file("cut.flac").getFullPathName(), "-o", existing}, "its audio breaks off before frame"},
+        {{file("seven-bits.aiff").getFullPathName(), "-o", existing},
+         "has 7-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

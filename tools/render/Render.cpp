@@ -210,6 +210,13 @@ int render(const RenderOptions& options, std::ostream& out)
         if (reader->numChannels != 1 && reader->numChannels != 2)
             fail("'" + options.input.getFileName() + "' has " + juce::String(reader->numChannels) +
                  " channels; only mono and stereo are supported");
+        // JUCE's WAV and AIFF readers decode only these; its AIFF reader
+        // divides by the bytes per frame, which fewer than 8 bits make zero.
+        const auto bits = reader->bitsPerSample;
+        if (!reader->getFormatName().containsIgnoreCase("flac") && bits != 8 && bits != 16 &&
+            bits != 24 && bits != 32)
+            fail("'" + options.input.getFileName() + "' has " + juce::String(bits) +
+                 "-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits");
         if (reader->lengthInSamples > plausibleFrames(*reader, options.input.getSize()))
             fail("'" + options.input.getFileName() + "' claims " +
                  juce::String(reader->lengthInSamples) + " frames, more than its " +
