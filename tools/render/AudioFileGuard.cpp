@@ -109,16 +109,21 @@ GuardedReader openGuardedReader(const juce::File& file, juce::AudioFormatManager
                 // decoder keeps up, and seeks only when it delivered fewer
                 // frames than asked: the audio broke off or is damaged.
                 // libFLAC's seek in such a stream can search for minutes.
-                if (dynamic_cast<juce::FlacAudioFormat*>(format) != nullptr)
+                if (readsFlac(*opened.reader))
                     guarded->refuseSeeks();
             }
         }
     return opened;
 }
 
+bool readsFlac(const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName().containsIgnoreCase("flac");
+}
+
 juce::int64 plausibleFrames(const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
-    if (reader.getFormatName().containsIgnoreCase("flac"))
+    if (readsFlac(reader))
         return fileBytes * 8192;
     const auto bytesPerFrame =
         static_cast<juce::int64>(reader.numChannels) * std::max(1u, reader.bitsPerSample / 8);

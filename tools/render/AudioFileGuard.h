@@ -70,6 +70,8 @@ struct GuardedReader
 // the file.
 GuardedReader openGuardedReader(const juce::File& file, juce::AudioFormatManager& formats);
 
+bool readsFlac(const juce::AudioFormatReader& reader);
+
 // The most frames a file of this size can hold. A damaged header can claim
 // far more, and rendering on would turn a small file into hours of silence.
 // FLAC compresses, silence down to a few bytes per block of thousands of

@@ -195,7 +195,7 @@ int render(const RenderOptions& options, std::ostream& out)
 
     const bool demo = options.input == juce::File();
     GuardedReader opened;
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    auto& reader = opened.reader;
     if (!demo)
     {
         if (!options.input.existsAsFile())
@@ -203,7 +203,6 @@ int render(const RenderOptions& options, std::ostream& out)
         opened = openGuardedReader(options.input, formats);
         if (opened.damage.isNotEmpty())
             fail("'" + options.input.getFileName() + "' is damaged: " + opened.damage);
-        reader = std::move(opened.reader);
         if (reader == nullptr)
             fail("cannot read '" + options.input.getFullPathName() +
                  "': not a readable WAV, AIFF or FLAC file");
@@ -213,8 +212,7 @@ int render(const RenderOptions& options, std::ostream& out)
         // JUCE's WAV and AIFF readers decode only these; its AIFF reader
         // divides by the bytes per frame, which fewer than 8 bits make zero.
         const auto bits = reader->bitsPerSample;
-        if (!reader->getFormatName().containsIgnoreCase("flac") && bits != 8 && bits != 16 &&
-            bits != 24 && bits != 32)
+        if (!readsFlac(*reader) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
             fail("'" + options.input.getFileName() + "' has " + juce::String(bits) +
                  "-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits");
         if (reader->lengthInSamples > plausibleFrames(*reader, options.input.getSize()))
