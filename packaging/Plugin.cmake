@@ -88,6 +88,7 @@ endif()
 # Debian's JUCE ignores the LV2URI option; without this the URI would be the
 # bare product name, which LV2 hosts reject.
 target_compile_definitions(Quorvel PUBLIC JucePlugin_LV2URI="${QUORVEL_LV2_URI}")
+quorvel_identity_definitions(Quorvel PUBLIC)
 
 # Tools, tests and benchmarks link the very code the plug-in ships, compiled
 # with the same definitions and include paths.

@@ -8,7 +8,7 @@ using namespace testing_support;
 TEST(Processor, AnswersTheHostsQuestions)
 {
     QuorvelAudioProcessor processor;
-    EXPECT_EQ(processor.getName(), "BRASK Quorvel");
+    EXPECT_EQ(processor.getName(), QUORVEL_PRODUCT_NAME);
     EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());

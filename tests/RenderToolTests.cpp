@@ -69,28 +69,38 @@ protected:
         return audio;
     }
 
-    // A short stereo AIFF with one more chunk after its audio, the FORM size
-    // kept right.
+    // Appends one chunk to a WAV or AIFF file and keeps its container's size
+    // right (little-endian sizes in WAV, big-endian in AIFF).
+    static void appendChunk(const juce::File& target, const char* id, const void* payload,
+                            size_t size)
+    {
+        const bool bigEndian = target.hasFileExtension("aif;aiff");
+        juce::MemoryBlock bytes;
+        target.loadFileAsData(bytes);
+        juce::MemoryOutputStream out(bytes, true);
+        out.write(id, 4);
+        if (bigEndian)
+            out.writeIntBigEndian(static_cast<int>(size));
+        else
+            out.writeInt(static_cast<int>(size));
+        out.write(payload, size);
+        if (size % 2 != 0)
+            out.writeByte(0);
+        out.flush();
+        const auto containerSize = static_cast<juce::uint32>(bytes.getSize() - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(4 + i)] =
+                static_cast<char>((containerSize >> (bigEndian ? 24 - 8 * i : 8 * i)) & 0xff);
+        target.replaceWithData(bytes.getData(), bytes.getSize());
+    }
+
+    // A short stereo AIFF with one more chunk after its audio.
     void writeAiffWithChunk(const juce::File& target, const char* id,
                             std::initializer_list<juce::uint8> payload)
     {
         target.deleteFile(); // JUCE's file streams append
         writeAudio(target, makeSignal(2, 100, constant(0.1f)), 48000.0, 16);
-        juce::MemoryBlock bytes;
-        target.loadFileAsData(bytes);
-        juce::MemoryOutputStream out(bytes, true);
-        out.write(id, 4);
-        out.writeIntBigEndian(static_cast<int>(payload.size()));
-        for (const auto byte : payload)
-            out.writeByte(static_cast<char>(byte));
-        if (payload.size() % 2 != 0)
-            out.writeByte(0);
-        out.flush();
-        const auto formSize = static_cast<juce::uint32>(bytes.getSize() - 8);
-        for (int i = 0; i < 4; ++i)
-            bytes[static_cast<size_t>(4 + i)] =
-                static_cast<char>((formSize >> (24 - 8 * i)) & 0xff);
-        target.replaceWithData(bytes.getData(), bytes.getSize());
+        appendChunk(target, id, payload.begin(), payload.size());
     }
 
     juce::StringArray filesInFolder() const
@@ -241,20 +251,7 @@ TEST_F(RenderTool, WavXmlMetadataNeverReachesTheXmlParser)
     const auto withChunk = [&](const char* name, const char* id, const char* text)
     {
         writeAudio(file(name), makeSignal(1, 300, constant(0.1f)), 48000.0, 16);
-        juce::MemoryBlock bytes;
-        file(name).loadFileAsData(bytes);
-        juce::MemoryOutputStream out(bytes, true);
-        const auto length = std::strlen(text);
-        out.write(id, 4);
-        out.writeInt(static_cast<int>(length));
-        out.write(text, length);
-        if (length % 2 != 0)
-            out.writeByte(0);
-        out.flush();
-        const auto riffSize = static_cast<juce::uint32>(bytes.getSize() - 8);
-        for (int i = 0; i < 4; ++i)
-            bytes[static_cast<size_t>(4 + i)] = static_cast<char>((riffSize >> (8 * i)) & 0xff);
-        file(name).replaceWithData(bytes.getData(), bytes.getSize());
+        appendChunk(file(name), id, text, std::strlen(text));
     };
     withChunk("endless-ixml.wav", "iXML", "<BWFXML><?x?>b</BWFXML>");
     withChunk("endless-axml.wav", "axml", "<ebucore:ebuCoreMain><?x?>b</ebucore:ebuCoreMain>");

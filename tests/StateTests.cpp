@@ -138,7 +138,6 @@ TEST(State, UnreadableBlobsLeaveTheCurrentStateUntouched)
         {"cut in the middle", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
         {"not xml", blobWithText("this is not a saved state")},
         {"unclosed element", blobWithText("<QuorvelParameters><PARAM id=\"clip\" value=\"3\"/>")},
-        // Found by fuzzing: JUCE's XML parser read past the end of such text.
         // Found by fuzzing: the parameter took the first, a save wrote the last.
         {"an attribute given twice",
          blobWithText("<QuorvelParameters><PARAM id=\"clip\" value=\"5\" value=\"80\"/>"

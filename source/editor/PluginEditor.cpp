@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "gui/Layout.h"
 #include "processor/PluginProcessor.h"
 
 juce::String formatSignificant(double x)
@@ -14,9 +15,8 @@ juce::String formatSignificant(double x)
 
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor(QuorvelAudioProcessor& owner,
                                                          ZoomSettings settings)
-    : juce::AudioProcessorEditor(owner), audioProcessor(owner),
-      valueTreeState(owner.valueTreeState), zoomSettings(std::move(settings)),
-      animationSection(owner)
+    : juce::AudioProcessorEditor(owner), valueTreeState(owner.valueTreeState),
+      zoomSettings(std::move(settings)), animationSection(owner)
 {
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -135,8 +135,8 @@ void QuorvelAudioProcessorEditor::paint(juce::Graphics& g)
         g.addTransform(panel.getTransform());
     const auto background = Gui::pictureFor(g, Gui::Picture::background);
     if (background.isValid())
-        g.drawImage(background, editorBounds.toFloat(), juce::RectanglePlacement::stretchToFit,
-                    false);
+        g.drawImage(background, Gui::Layout::panel.toFloat(),
+                    juce::RectanglePlacement::stretchToFit, false);
 }
 
 void QuorvelAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
@@ -220,23 +220,23 @@ void QuorvelAudioProcessorEditor::applyZoom(int percent)
     panel.setTransform(percent == 100 ? juce::AffineTransform()
                                       : juce::AffineTransform::scale(scale));
     // Halves round up: 125 % of 523 is 654.
-    setSize(static_cast<int>(std::lround(editorBounds.getWidth() * percent / 100.0)),
-            static_cast<int>(std::lround(editorBounds.getHeight() * percent / 100.0)));
+    setSize(static_cast<int>(std::lround(Gui::Layout::panel.getWidth() * percent / 100.0)),
+            static_cast<int>(std::lround(Gui::Layout::panel.getHeight() * percent / 100.0)));
 }
 
 void QuorvelAudioProcessorEditor::resized()
 {
-    panel.setBounds(editorBounds);
-    infoDialog.setBounds(editorBounds);
-    infoButton.setBounds(44, 13, 129, 59);
-    animationSection.setBounds(editorBounds);
-    clipSlider.setBounds(59, 339, 99, 111);
-    clipCurveSlider.setBounds(62, 317, 90, 27);
-    inputSlider.setBounds(28, 491, 20, 20);
-    outputSlider.setBounds(135, 491, 20, 20);
-    clipLabel.setBounds(59, 452, 99, 12);
-    qualityButton.setBounds(156, 372, 34, 34);
-    bypassButton.setBounds(32, 85, 153, 153);
+    for (juce::Component* layer :
+         std::initializer_list<juce::Component*>{&panel, &infoDialog, &animationSection})
+        layer->setBounds(Gui::Layout::panel);
+    infoButton.setBounds(Gui::Layout::title);
+    clipSlider.setBounds(Gui::Layout::clipKnob);
+    clipCurveSlider.setBounds(Gui::Layout::curveControl);
+    inputSlider.setBounds(Gui::Layout::inputKnob);
+    outputSlider.setBounds(Gui::Layout::outputKnob);
+    clipLabel.setBounds(Gui::Layout::clipCaption);
+    qualityButton.setBounds(Gui::Layout::hqLamp);
+    bypassButton.setBounds(Gui::Layout::clipAnimation);
 }
 
 void QuorvelAudioProcessorEditor::buttonClicked(juce::Button* button)

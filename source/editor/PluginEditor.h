@@ -53,7 +53,6 @@ private:
     void releaseBypass();
     void showClipPosition();
 
-    [[maybe_unused]] QuorvelAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     ZoomSettings zoomSettings;
     int zoomPercent = 100;
@@ -72,8 +71,8 @@ private:
 
     Gui::InfoDialog infoDialog;
     Gui::AnimationSection animationSection;
-    Gui::MainSlider clipSlider{0};
-    Gui::MainSlider clipCurveSlider{1};
+    Gui::MainSlider clipSlider{Gui::Picture::clipKnob};
+    Gui::MainSlider clipCurveSlider{Gui::Picture::curveControl};
     Gui::AuxSlider inputSlider;
     Gui::AuxSlider outputSlider;
     Gui::ImageToggleButton qualityButton;
@@ -84,8 +83,6 @@ private:
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
     Gui::SliderLabel clipLabel{"CLIP"};
-
-    const juce::Rectangle<int> editorBounds{0, 0, 218, 523};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvelAudioProcessorEditor)
 };

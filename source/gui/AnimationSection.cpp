@@ -1,5 +1,7 @@
 #include "AnimationSection.h"
 
+#include "Layout.h"
+
 #include "processor/PluginProcessor.h"
 
 namespace Gui
@@ -42,11 +44,11 @@ AnimationSection::~AnimationSection()
 
 void AnimationSection::resized()
 {
-    clipAnimation.setBounds(32, 85, 153, 153);
-    inputMeterLeft.setBounds(56, 497, 44, 4);
-    inputMeterRight.setBounds(56, 503, 44, 4);
-    outputMeterLeft.setBounds(164, 497, 44, 4);
-    outputMeterRight.setBounds(164, 503, 44, 4);
+    clipAnimation.setBounds(Layout::clipAnimation);
+    inputMeterLeft.setBounds(Layout::meters[0]);
+    inputMeterRight.setBounds(Layout::meters[1]);
+    outputMeterLeft.setBounds(Layout::meters[2]);
+    outputMeterRight.setBounds(Layout::meters[3]);
 }
 
 void AnimationSection::parameterChanged(const juce::String& parameterID, float newValue)

@@ -1,34 +1,12 @@
 #include "AuxSlider.h"
 
-#include "BaseLookAndFeel.h"
-
 #include "Pictures.h"
 
 namespace Gui
 {
-AuxSlider::AuxSlider()
-{
-    setLookAndFeel(&knobLookAndFeel);
-    setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    setColour(juce::Slider::trackColourId, juce::Colours::transparentBlack);
-    setColour(juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
-}
-
-AuxSlider::~AuxSlider()
-{
-    setLookAndFeel(nullptr);
-}
-
-AuxSlider::AuxSliderLookAndFeel::AuxSliderLookAndFeel()
-{
-    styleKnobPopup(*this);
-}
-
-void AuxSlider::AuxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
-                                                       int height, float sliderPos,
-                                                       float rotaryStartAngle, float rotaryEndAngle,
-                                                       juce::Slider& slider)
+void SmallKnobLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                                            float sliderPos, float rotaryStartAngle,
+                                            float rotaryEndAngle, juce::Slider& slider)
 {
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
     const float pivot = static_cast<float>(slider.getWidth()) * 0.5f;
@@ -44,10 +22,5 @@ void AuxSlider::AuxSliderLookAndFeel::drawRotarySlider(juce::Graphics& g, int x,
                                juce::RectanglePlacement(juce::RectanglePlacement::xLeft));
 
     face.draw(g, 1.0f, juce::AffineTransform::rotation(angle, pivot, pivot));
-}
-
-juce::Font AuxSlider::AuxSliderLookAndFeel::getSliderPopupFont(juce::Slider&)
-{
-    return knobPopupFont();
 }
 } // namespace Gui

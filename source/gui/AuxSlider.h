@@ -1,30 +1,25 @@
 #pragma once
 
-#include "GestureSlider.h"
+#include "Knob.h"
 
 namespace Gui
 {
-// The small gain knob: its 20 x 20 face turned to the knob's position.
-class AuxSlider : public GestureSlider
+// Draws the small gain knob: its face turned to the knob's position.
+class SmallKnobLookAndFeel : public KnobLookAndFeel
 {
 public:
-    AuxSlider();
-    ~AuxSlider() override;
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                          juce::Slider& slider) override;
+};
 
-    class AuxSliderLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        AuxSliderLookAndFeel();
-
-        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                              float sliderPosProportional, float rotaryStartAngle,
-                              float rotaryEndAngle, juce::Slider& slider) override;
-        juce::Font getSliderPopupFont(juce::Slider& slider) override;
-    };
+// The small gain knob.
+class AuxSlider : public Knob<SmallKnobLookAndFeel>
+{
+public:
+    AuxSlider() = default;
 
 private:
-    AuxSliderLookAndFeel knobLookAndFeel;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AuxSlider)
 };
 } // namespace Gui

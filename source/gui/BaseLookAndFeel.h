@@ -9,11 +9,6 @@ namespace Gui
 extern const juce::Colour accentColour;  // the clip animation's line and glow
 extern const juce::Colour captionColour; // the clip caption's text
 
-// The value popup of both knob kinds: a dark bubble with no visible
-// outline, and the font of its text.
-void styleKnobPopup(juce::LookAndFeel& lookAndFeel);
-juce::Font knobPopupFont();
-
 // The editor's look-and-feel: LookAndFeel_V4 as it is, plus the embedded
 // typeface installed as the process-wide default face, so that every font
 // that names no typeface draws in it.

@@ -1,5 +1,7 @@
 #include "InfoDialog.h"
 
+#include "Layout.h"
+
 namespace Gui
 {
 InfoDialog::InfoDialog()
@@ -23,13 +25,14 @@ InfoDialog::InfoDialog()
     versionLabel.setJustificationType(juce::Justification::centred);
     versionLabel.setFont(lineFont);
 
-    noticeLabel.setText(juce::String::fromUTF8("\xc2\xa9 2026 Velmora. Quorvel\xe2\x84\xa2"),
+    noticeLabel.setText(juce::String::fromUTF8("\xc2\xa9 2026 ") + QUORVEL_COMPANY_NAME + ". " +
+                            QUORVEL_DESCRIPTION + juce::String::fromUTF8("\xe2\x84\xa2"),
                         juce::dontSendNotification);
     noticeLabel.setJustificationType(juce::Justification::centred);
     noticeLabel.setFont(lineFont);
 
-    websiteLink.setButtonText(websiteAddress);
-    websiteLink.setURL(juce::URL(websiteAddress));
+    websiteLink.setButtonText(QUORVEL_COMPANY_URL);
+    websiteLink.setURL(juce::URL(QUORVEL_COMPANY_URL));
     websiteLink.setJustificationType(juce::Justification::centred);
     websiteLink.setFont(lineFont, false, juce::Justification::horizontallyCentred);
 
@@ -66,9 +69,10 @@ bool InfoDialog::keyPressed(const juce::KeyPress& key)
 void InfoDialog::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colours::black.withAlpha(0.2f));
-    juce::DropShadow(juce::Colours::black.withAlpha(0.7f), 30, {}).drawForRectangle(g, panelBounds);
+    juce::DropShadow(juce::Colours::black.withAlpha(0.7f), 30, {})
+        .drawForRectangle(g, Layout::aboutBox);
     g.setColour(juce::Colour::fromString("FF151519"));
-    g.fillRect(panelBounds);
+    g.fillRect(Layout::aboutBox);
 }
 
 void InfoDialog::resized()
@@ -77,8 +81,8 @@ void InfoDialog::resized()
     versionLabel.setBounds(11, 199, 198, 26);
     websiteLink.setBounds(11, 225, 198, 26);
     noticeLabel.setBounds(11, 251, 198, 26);
-    auto panel = panelBounds;
+    auto panel = Layout::aboutBox;
     closeButton.setBounds(
-        panel.removeFromBottom(static_cast<int>(panelBounds.getHeight() * 0.25f)));
+        panel.removeFromBottom(static_cast<int>(Layout::aboutBox.getHeight() * 0.25f)));
 }
 } // namespace Gui

@@ -26,16 +26,12 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr const char* websiteAddress = "https://velmora.audio";
-
 private:
     juce::ToggleButton backdropButton;
     DialogButton closeButton{"CLOSE", "FF252528"};
     juce::Label versionLabel;
     juce::Label noticeLabel;
     KeyboardButton<juce::HyperlinkButton> websiteLink;
-
-    const juce::Rectangle<int> panelBounds{11, 173, 198, 177};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InfoDialog)
 };

@@ -1,42 +1,37 @@
 #pragma once
 
-#include "GestureSlider.h"
+#include "Knob.h"
 #include "Pictures.h"
-
-#include <optional>
 
 namespace Gui
 {
-// A rotary control drawn as one frame of a 90-frame filmstrip (9 columns,
-// 10 rows). Type 0 is the clip knob (99 x 111 frames), type 1 the curve
-// control (90 x 27); the control must be given exactly one frame's size.
-class MainSlider : public GestureSlider
+// Draws a knob as one frame of a 90-frame filmstrip (9 columns, 10 rows);
+// the control must be given exactly one frame's size.
+class FilmstripLookAndFeel : public KnobLookAndFeel
 {
 public:
-    explicit MainSlider(int type);
-    ~MainSlider() override;
+    explicit FilmstripLookAndFeel(Picture filmstrip);
 
-    class MainSliderLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        explicit MainSliderLookAndFeel(int type);
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                          juce::Slider& slider) override;
+    int getSliderPopupPlacement(juce::Slider& slider) override;
 
-        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                              float sliderPosProportional, float rotaryStartAngle,
-                              float rotaryEndAngle, juce::Slider& slider) override;
-        juce::Font getSliderPopupFont(juce::Slider& slider) override;
-        int getSliderPopupPlacement(juce::Slider& slider) override;
-
-        // Which frame a value shows: frame 0 only at the minimum.
-        static int frameFor(double value, double minimum, double maximum);
-
-    private:
-        std::optional<Picture> filmstrip;
-    };
+    // Which frame a value shows: frame 0 only at the minimum.
+    static int frameFor(double value, double minimum, double maximum);
 
 private:
-    MainSliderLookAndFeel knobLookAndFeel;
+    const Picture filmstrip;
+};
 
+// A large control shown from a filmstrip: the clip knob
+// (Picture::clipKnob) or the curve control (Picture::curveControl).
+class MainSlider : public Knob<FilmstripLookAndFeel>
+{
+public:
+    explicit MainSlider(Picture filmstrip);
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainSlider)
 };
 } // namespace Gui

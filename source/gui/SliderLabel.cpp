@@ -36,16 +36,7 @@ void SliderLabel::timerCallback()
     restoreText();
 }
 
-// Both handlers replace the label's own, which could open its text editor.
-void SliderLabel::mouseUp(const juce::MouseEvent& event)
-{
-    if (onMouseUp)
-        onMouseUp(event);
-}
+void SliderLabel::mouseUp(const juce::MouseEvent&) {}
 
-void SliderLabel::mouseDoubleClick(const juce::MouseEvent& event)
-{
-    if (onDoubleClick)
-        onDoubleClick(event);
-}
+void SliderLabel::mouseDoubleClick(const juce::MouseEvent&) {}
 } // namespace Gui

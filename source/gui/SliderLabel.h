@@ -26,11 +26,10 @@ public:
 
     void timerCallback() override;
 
+    // Swallowed: the label's own handlers could open its text editor.
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
 
-    std::function<void(const juce::MouseEvent&)> onDoubleClick;
-    std::function<void(const juce::MouseEvent&)> onMouseUp;
     const juce::String initialText;
 
 private:

@@ -50,8 +50,16 @@ std::unique_ptr<juce::AudioParameterBool> makeParameter(const BoolParameterInfo&
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    // The order here is the order in which hosts list the parameters.
-    return {makeParameter(qualityInfo),   makeParameter(inputInfo),
-            makeParameter(outputInfo),    makeParameter(clipInfo),
-            makeParameter(clipCurveInfo), makeParameter(clipBypassInfo)};
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& record : parameterRecords)
+        std::visit([&layout](const auto& info) { layout.add(makeParameter(info)); }, record);
+    return layout;
+}
+
+juce::String parameterIds()
+{
+    juce::StringArray ids;
+    for (const auto& record : parameterRecords)
+        ids.add(idOf(record));
+    return ids.joinIntoString(", ");
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <variant>
 
 // Every parameter is described exactly once here; the layout builder, the
 // processor and the editor all take identifiers and ranges from these records.
@@ -32,6 +34,21 @@ inline constexpr FloatParameterInfo clipInfo{"clip", "Clip", 0.0f, 15.0f, 0.0f, 
 inline constexpr FloatParameterInfo clipCurveInfo{"clipCurve", "Clip Curve", 0.0f, 100.0f,
                                                   80.0f,       1.0f,         1.0f, ""};
 inline constexpr BoolParameterInfo clipBypassInfo{"clipBypass", "Clip Bypass", false};
+
+// Every parameter in the order in which hosts list them: whatever lists the
+// parameters (the layout, the render tool, the tests) walks this array.
+using ParameterRecord = std::variant<FloatParameterInfo, BoolParameterInfo>;
+inline constexpr std::array<ParameterRecord, 6> parameterRecords{
+    qualityInfo, inputInfo, outputInfo, clipInfo, clipCurveInfo, clipBypassInfo};
+
+// A record's identifier, whichever its kind.
+constexpr const char* idOf(const ParameterRecord& record)
+{
+    return std::visit([](const auto& info) { return info.id; }, record);
+}
+
+// The identifiers in host order, joined with ", " (for messages and usage text).
+juce::String parameterIds();
 
 // Host-facing text forms, shared by all parameters of a kind.
 juce::String floatValueToText(float value, int maximumLength);

@@ -16,6 +16,20 @@ using namespace QuorvelAax;
 
 namespace
 {
+// "1.0.3" as the number hosts compare: one byte each for minor and patch.
+uint32_t versionCode(const std::string& version)
+{
+    uint32_t code = 0;
+    size_t start = 0;
+    for (int part = 0; part < 3; ++part)
+    {
+        const auto end = version.find('.', start);
+        code = (code << 8) | static_cast<uint32_t>(std::stoul(version.substr(start, end - start)));
+        start = end + 1;
+    }
+    return code;
+}
+
 struct RecordedComponent : IComponentDescriptor, IPropertyMap
 {
     std::vector<Field> fields;
@@ -194,13 +208,14 @@ TEST_F(AaxModule, DescribesOneEffectWithItsNamesPackageAndVersion)
     ASSERT_NE(collection.added, nullptr);
     EXPECT_EQ(collection.added, collection.effect.get());
 
-    EXPECT_EQ(collection.effectId, "com.Velmora.Quorvel");
-    EXPECT_EQ(collection.manufacturer, "Velmora");
-    EXPECT_EQ(collection.packageNames, (std::vector<std::string>{"Quorvel", "BRASK Quorvel"}));
-    EXPECT_EQ(collection.packageVersion, 0x00010003u);
+    EXPECT_EQ(collection.effectId, "com." QUORVEL_COMPANY_NAME "." QUORVEL_DESCRIPTION);
+    EXPECT_EQ(collection.manufacturer, QUORVEL_COMPANY_NAME);
+    EXPECT_EQ(collection.packageNames,
+              (std::vector<std::string>{QUORVEL_DESCRIPTION, QUORVEL_PRODUCT_NAME}));
+    EXPECT_EQ(collection.packageVersion, versionCode(QUORVEL_VERSION));
 
     const auto& effect = *collection.added;
-    EXPECT_EQ(effect.names, std::vector<std::string>{"BRASK Quorvel"});
+    EXPECT_EQ(effect.names, std::vector<std::string>{QUORVEL_PRODUCT_NAME});
     EXPECT_EQ(effect.categories, std::vector<uint32_t>{0});
     EXPECT_NE(effect.procs.at(ProcKind::createGui), nullptr);
     EXPECT_NE(effect.procs.at(ProcKind::createParameters), nullptr);
@@ -229,8 +244,8 @@ TEST_F(AaxModule, OffersExactlyMonoToMonoAndStereoToStereo)
                   std::vector<Field>(std::begin(expectedFields), std::end(expectedFields)));
         EXPECT_TRUE(component.processProcAdded);
         const std::map<Property, int64_t> properties{
-            {Property::manufacturerId, fourCharCode("Manu")},
-            {Property::productId, fourCharCode("Lguc")},
+            {Property::manufacturerId, QUORVEL_MANUFACTURER_ID},
+            {Property::productId, QUORVEL_PLUGIN_ID},
             {Property::canBypass, 1},
             {Property::inputStemFormat, static_cast<int64_t>(expected[index].format)},
             {Property::outputStemFormat, static_cast<int64_t>(expected[index].format)},

@@ -83,16 +83,16 @@ std::string formatName(const testing::TestParamInfo<HostedFormat>& info)
 
 TEST_P(JuceHost, DescribesThePlugIn)
 {
-    EXPECT_EQ(description.name, "BRASK Quorvel");
-    EXPECT_EQ(description.manufacturerName, "Velmora");
+    EXPECT_EQ(description.name, QUORVEL_PRODUCT_NAME);
+    EXPECT_EQ(description.manufacturerName, QUORVEL_COMPANY_NAME);
     EXPECT_EQ(description.pluginFormatName, GetParam().name);
     EXPECT_FALSE(description.isInstrument);
     EXPECT_EQ(description.numInputChannels, 2);
     EXPECT_EQ(description.numOutputChannels, 2);
     if (juce::String(GetParam().name) == "VST3")
     {
-        EXPECT_EQ(description.version, "1.0.3");
-        EXPECT_EQ(description.category, "Fx|Distortion|Dynamics");
+        EXPECT_EQ(description.version, QUORVEL_VERSION);
+        EXPECT_EQ(description.category, QUORVEL_VST3_CATEGORY);
     }
 }
 

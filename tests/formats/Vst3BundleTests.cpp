@@ -258,14 +258,15 @@ TEST_F(Vst3Bundle, LivesInTheStandardBundleLayout)
 {
     const std::filesystem::path binary(bundleBinaryPath());
 #if defined(_WIN32)
-    EXPECT_EQ(binary.filename(), "BRASK Quorvel.vst3");
+    EXPECT_EQ(binary.filename(), QUORVEL_PRODUCT_NAME ".vst3");
     EXPECT_EQ(binary.parent_path().filename(), "x86_64-win");
 #else
-    EXPECT_EQ(binary.filename(), "BRASK Quorvel.so");
+    EXPECT_EQ(binary.filename(), QUORVEL_PRODUCT_NAME ".so");
     EXPECT_EQ(binary.parent_path().filename(), "x86_64-linux");
 #endif
     EXPECT_EQ(binary.parent_path().parent_path().filename(), "Contents");
-    EXPECT_EQ(binary.parent_path().parent_path().parent_path().filename(), "BRASK Quorvel.vst3");
+    EXPECT_EQ(binary.parent_path().parent_path().parent_path().filename(),
+              QUORVEL_PRODUCT_NAME ".vst3");
 }
 
 TEST_F(Vst3Bundle, FactoryIsOneSharedObjectWithTheMakersInformation)
@@ -283,7 +284,7 @@ TEST_F(Vst3Bundle, FactoryIsOneSharedObjectWithTheMakersInformation)
     PFactoryInfo info{};
     auto f = factory();
     ASSERT_EQ(f->getFactoryInfo(&info), kResultOk);
-    EXPECT_STREQ(info.vendor, "Velmora");
+    EXPECT_STREQ(info.vendor, QUORVEL_COMPANY_NAME);
     EXPECT_STREQ(info.url, "");
     EXPECT_STREQ(info.email, "");
     EXPECT_EQ(info.flags, PFactoryInfo::kUnicode);
@@ -296,29 +297,27 @@ TEST_F(Vst3Bundle, ClassesDescribeTheComponentAndTheController)
     ASSERT_NE(f2, nullptr);
     ASSERT_EQ(f->countClasses(), 2);
 
-    // Class IDs are the words ABCDEF01 9182FAEB 'Manu' 'Lguc' (component) and
-    // ABCDEF01 1234ABCD 'Manu' 'Lguc' (controller). Windows builds lay the
-    // first two words out in COM byte order; elsewhere the SDK keeps them
-    // in plain order.
+    // Class IDs are the words ABCDEF01 9182FAEB (component) or ABCDEF01
+    // 1234ABCD (controller) followed by the maker's and the plug-in's codes.
+    // Windows builds lay the first two words out in COM byte order; elsewhere
+    // the SDK keeps them in plain order.
+    const auto classId = [](std::vector<uint8_t> words)
+    {
+        for (const char c : std::string(QUORVEL_MANUFACTURER_CODE QUORVEL_PLUGIN_CODE))
+            words.push_back(static_cast<uint8_t>(c));
+        return words;
+    };
     const struct
     {
         std::vector<uint8_t> cid;
         const char* category;
     } expected[] = {
 #if COM_COMPATIBLE
-        {{0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
-          0x63},
-         "Audio Module Class"},
-        {{0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
-          0x63},
-         "Component Controller Class"},
+        {classId({0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA}), "Audio Module Class"},
+        {classId({0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB}), "Component Controller Class"},
 #else
-        {{0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
-          0x63},
-         "Audio Module Class"},
-        {{0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x4D, 0x61, 0x6E, 0x75, 0x4C, 0x67, 0x75,
-          0x63},
-         "Component Controller Class"},
+        {classId({0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB}), "Audio Module Class"},
+        {classId({0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD}), "Component Controller Class"},
 #endif
     };
 
@@ -329,12 +328,12 @@ TEST_F(Vst3Bundle, ClassesDescribeTheComponentAndTheController)
         ASSERT_EQ(f2->getClassInfo2(index, &info), kResultOk);
         EXPECT_EQ(bytesOf(info.cid), expected[index].cid);
         EXPECT_STREQ(info.category, expected[index].category);
-        EXPECT_STREQ(info.name, "BRASK Quorvel");
+        EXPECT_STREQ(info.name, QUORVEL_PRODUCT_NAME);
         EXPECT_EQ(info.cardinality, PClassInfo::kManyInstances);
         EXPECT_EQ(info.classFlags, 0u);
-        EXPECT_STREQ(info.subCategories, "Fx|Distortion|Dynamics");
-        EXPECT_STREQ(info.vendor, "Velmora");
-        EXPECT_STREQ(info.version, "1.0.3");
+        EXPECT_STREQ(info.subCategories, QUORVEL_VST3_CATEGORY);
+        EXPECT_STREQ(info.vendor, QUORVEL_COMPANY_NAME);
+        EXPECT_STREQ(info.version, QUORVEL_VERSION);
         EXPECT_STREQ(info.sdkVersion, "VST 3.7.2");
     }
 }

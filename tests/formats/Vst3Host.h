@@ -11,8 +11,10 @@ namespace vst3_host
 using namespace Steinberg;
 
 // The component and controller class IDs the plug-in's factory serves.
-constexpr TUID componentId = INLINE_UID(0xABCDEF01, 0x9182FAEB, 0x4D616E75, 0x4C677563);
-constexpr TUID controllerId = INLINE_UID(0xABCDEF01, 0x1234ABCD, 0x4D616E75, 0x4C677563);
+constexpr TUID componentId =
+    INLINE_UID(0xABCDEF01, 0x9182FAEB, QUORVEL_MANUFACTURER_ID, QUORVEL_PLUGIN_ID);
+constexpr TUID controllerId =
+    INLINE_UID(0xABCDEF01, 0x1234ABCD, QUORVEL_MANUFACTURER_ID, QUORVEL_PLUGIN_ID);
 
 template <typename Interface> IPtr<Interface> query(FUnknown* object)
 {

@@ -7,6 +7,7 @@
 #include "HostXErrors.h"
 #include "TestHelpers.h"
 #include "gui/InfoDialog.h"
+#include "gui/Layout.h"
 
 using namespace testing_support;
 
@@ -276,7 +277,7 @@ TEST_F(OnScreenKeyboardAndScreenReader, TheOverlayReadsItsTextsLinkAndClose)
     std::sort(read.begin(), read.end());
     EXPECT_EQ(read, (std::vector<juce::String>{
                         juce::String(JucePlugin_Name) + " (" + JucePlugin_VersionString + ")",
-                        "CLOSE", Gui::InfoDialog::websiteAddress,
+                        "CLOSE", QUORVEL_COMPANY_URL,
                         juce::String::fromUTF8("\xc2\xa9 2026 Velmora. Quorvel\xe2\x84\xa2")}));
     auto& link = *findChild<juce::HyperlinkButton>(*dialog);
     EXPECT_EQ(handlerOf(link).getRole(), juce::AccessibilityRole::hyperlink);
@@ -339,7 +340,7 @@ TEST_F(OnScreenMouse, TheZoomMenuOpensFromThePanelOnlyAndTheMouseHidesTheFocusRi
     }
 
     // The ring shows where Tab brought the focus, and goes with a click.
-    const auto about = juce::Rectangle<int>(44, 13, 129, 59).expanded(2);
+    const auto about = Gui::Layout::title.expanded(2);
     const auto ringPixels = [&]
     {
         const auto shown = render(*editor);

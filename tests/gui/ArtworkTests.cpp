@@ -2,6 +2,9 @@
 // at the places the editor relies on.
 
 #include "GuiTestSupport.h"
+#include "gui/Layout.h"
+
+#include <optional>
 
 using namespace testing_support;
 
@@ -155,11 +158,11 @@ TEST(Artwork, BackgroundIsABaselineJpegWithItsPanelsCaptionsAndGrooves)
     EXPECT_FALSE(anyPixel(image, {40, 46, 140, 6}, isLight));
     EXPECT_FALSE(anyPixel(image, {150, 380, 30, 20}, brighterThan(0.25f))) << "lamp area is plain";
 
-    for (const auto& groove : {juce::Point<int>(56, 497), juce::Point<int>(56, 503),
-                               juce::Point<int>(164, 497), juce::Point<int>(164, 503)})
+    for (const auto& groove : Gui::Layout::meters)
     {
-        const auto inside = image.getPixelAt(groove.x + 22, groove.y + 2).getPerceivedBrightness();
-        const auto beside = image.getPixelAt(groove.x + 22, groove.y - 2).getPerceivedBrightness();
+        const auto centre = groove.getCentre();
+        const auto inside = image.getPixelAt(centre.x, centre.y).getPerceivedBrightness();
+        const auto beside = image.getPixelAt(centre.x, groove.getY() - 2).getPerceivedBrightness();
         EXPECT_GT(inside, beside + 0.05f) << groove.toString();
     }
 }
@@ -249,6 +252,25 @@ TEST(Artwork, TypefaceIsOneRegularFaceOfAThousandUnits)
     EXPECT_EQ(typeface->getStyle(), "Regular");
     const std::string header(BinaryData::DDIN_otf, 4);
     EXPECT_TRUE(header == std::string("\0\1\0\0", 4) || header == "OTTO");
+
+    // Units per em: the 16-bit word 18 bytes into the 'head' table, found
+    // through the table directory (16-byte records after a 12-byte header).
+    const auto* font = reinterpret_cast<const unsigned char*>(BinaryData::DDIN_otf);
+    const auto size = static_cast<size_t>(BinaryData::DDIN_otfSize);
+    const auto word = [font](size_t at, int bytes)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | font[at + static_cast<size_t>(i)];
+        return value;
+    };
+    std::optional<uint32_t> unitsPerEm;
+    const auto tables = word(4, 2);
+    for (size_t record = 12; record < 12 + 16 * size_t{tables} && record + 16 <= size; record += 16)
+        if (std::string(BinaryData::DDIN_otf + record, 4) == "head" &&
+            word(record + 8, 4) + 20 <= size)
+            unitsPerEm = word(word(record + 8, 4) + 18, 2);
+    EXPECT_EQ(unitsPerEm, 1000u);
 }
 
 // Every 2x picture is its 1x picture drawn at twice the size: averaging each

@@ -6,6 +6,7 @@
 #include "TestHelpers.h"
 #include "editor/PluginEditor.h"
 #include "gui/ClipAnimation.h"
+#include "gui/Layout.h"
 
 #include <future>
 #include <thread>
@@ -178,9 +179,9 @@ TEST(AnimationSection, FollowsClipActivityAndFreezesWhileBypassed)
 {
     QuorvelAudioProcessor processor;
     Gui::AnimationSection section(processor);
-    section.setSize(218, 523);
+    section.setBounds(Gui::Layout::panel);
     const auto& animation = section.getClipAnimation();
-    EXPECT_EQ(animation.getBounds(), juce::Rectangle<int>(32, 85, 153, 153));
+    EXPECT_EQ(animation.getBounds(), Gui::Layout::clipAnimation);
     EXPECT_FLOAT_EQ(animation.curve.load(), 0.8f);
 
     // A first channel driven to +4 gives an activity of 3, drawn like 1.
@@ -472,7 +473,7 @@ TEST(Editor, ClickingTheAnimationSwitchesTheBypass)
     editor->setVisible(true); // as in a host window, so that clicks find their way
     auto* area = findChild<Gui::BypassButton>(*editor);
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->getBounds(), juce::Rectangle<int>(32, 85, 153, 153));
+    EXPECT_EQ(area->getBounds(), Gui::Layout::clipAnimation);
     EXPECT_EQ(editor->getComponentAt(100, 150), area);
 
     area->mouseUp(mouseEventFor(*area, 1));
@@ -493,7 +494,7 @@ TEST(Editor, InfoOverlayOpensFromTheTitleAndClosesOnAnyFreeClick)
 
     auto* title = dynamic_cast<juce::TextButton*>(editor->getComponentAt(100, 40));
     ASSERT_NE(title, nullptr) << "the title area takes the click";
-    EXPECT_EQ(title->getBounds(), juce::Rectangle<int>(44, 13, 129, 59));
+    EXPECT_EQ(title->getBounds(), Gui::Layout::title);
     title->triggerClick();
     dispatchPendingMessages();
     ASSERT_TRUE(dialog->isVisible());
@@ -510,12 +511,13 @@ TEST(Editor, InfoOverlayOpensFromTheTitleAndClosesOnAnyFreeClick)
     EXPECT_NE(dynamic_cast<juce::Label*>(takerAt(100, 262)), nullptr) << "notice row";
     auto* link = dynamic_cast<juce::HyperlinkButton*>(takerAt(30, 238));
     ASSERT_NE(link, nullptr) << "the whole link row";
-    EXPECT_EQ(link->getURL().toString(false), Gui::InfoDialog::websiteAddress);
+    EXPECT_EQ(link->getURL().toString(false), QUORVEL_COMPANY_URL);
     auto* close = dynamic_cast<Gui::DialogButton*>(takerAt(100, 330));
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->getBounds(), juce::Rectangle<int>(11, 306, 198, 44));
 
-    EXPECT_EQ(dynamic_cast<juce::Label*>(takerAt(100, 210))->getText(), "BRASK Quorvel (1.0.3)");
+    EXPECT_EQ(dynamic_cast<juce::Label*>(takerAt(100, 210))->getText(),
+              juce::String(QUORVEL_PRODUCT_NAME) + " (" + QUORVEL_VERSION + ")");
     const auto notice = dynamic_cast<juce::Label*>(takerAt(100, 262));
     EXPECT_TRUE(notice->getText().containsChar(0xa9) && notice->getText().containsChar(0x2122));
     EXPECT_LE(notice->getFont().getStringWidthFloat(notice->getText()), 198.0f);
@@ -568,7 +570,7 @@ TEST(Editor, ScreenshotsShowTheWindowAtRestAndWhileClipping)
                 count += isPink(image.getPixelAt(x, y)) ? 1 : 0;
         return count;
     };
-    const juce::Rectangle<int> knobArea(59, 339, 99, 111);
+    const auto& knobArea = Gui::Layout::clipKnob;
 
     QuorvelAudioProcessor resting;
     std::unique_ptr<juce::AudioProcessorEditor> restingEditor(resting.createEditor());

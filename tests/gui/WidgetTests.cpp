@@ -7,6 +7,7 @@
 #include "gui/BypassButton.h"
 #include "gui/DialogButton.h"
 #include "gui/ImageToggleButton.h"
+#include "gui/Layout.h"
 #include "gui/MainSlider.h"
 #include "gui/Meter.h"
 #include "gui/SliderLabel.h"
@@ -39,70 +40,74 @@ namespace
 {
 struct FrameCase
 {
-    int type;
+    Gui::Picture filmstrip;
     double value;
     int frame;
 };
 
-std::unique_ptr<Gui::MainSlider> mainSlider(int type, double value)
+std::unique_ptr<Gui::MainSlider> mainSlider(Gui::Picture filmstrip, double value)
 {
-    auto slider = std::make_unique<Gui::MainSlider>(type);
-    if (type == 0)
+    auto slider = std::make_unique<Gui::MainSlider>(filmstrip);
+    if (filmstrip == Gui::Picture::clipKnob)
     {
         slider->setRange(0.0, 15.0, 0.01);
-        slider->setSize(99, 111);
+        slider->setSize(Gui::Layout::clipKnob.getWidth(), Gui::Layout::clipKnob.getHeight());
     }
     else
     {
         slider->setRange(0.0, 100.0, 1.0);
-        slider->setSize(90, 27);
+        slider->setSize(Gui::Layout::curveControl.getWidth(),
+                        Gui::Layout::curveControl.getHeight());
     }
     slider->setValue(value, juce::dontSendNotification);
     return slider;
 }
+
+constexpr auto knob = Gui::Picture::clipKnob;
+constexpr auto curve = Gui::Picture::curveControl;
 } // namespace
 
 TEST(MainSlider, ShowsTheFilmstripCellOfItsValue)
 {
     const FrameCase cases[] = {
-        {0, 0.0, 0},   {0, 0.01, 1},  {0, 7.5, 45},   {0, 15.0, 89}, {1, 0.0, 0},  {1, 1.0, 1},
-        {1, 50.0, 45}, {1, 80.0, 72}, {1, 100.0, 89}, {1, 8.0, 8},   {1, 10.0, 9},
+        {knob, 0.0, 0},     {knob, 0.01, 1}, {knob, 7.5, 45},   {knob, 15.0, 89},
+        {curve, 0.0, 0},    {curve, 1.0, 1}, {curve, 50.0, 45}, {curve, 80.0, 72},
+        {curve, 100.0, 89}, {curve, 8.0, 8}, {curve, 10.0, 9},
     };
-    const juce::Image strips[] = {
-        embeddedImage(BinaryData::clip_slider_png, BinaryData::clip_slider_pngSize),
-        embeddedImage(BinaryData::clip_curve_slider_png, BinaryData::clip_curve_slider_pngSize)};
+    const auto strip = [](Gui::Picture filmstrip)
+    {
+        return filmstrip == knob
+                   ? embeddedImage(BinaryData::clip_slider_png, BinaryData::clip_slider_pngSize)
+                   : embeddedImage(BinaryData::clip_curve_slider_png,
+                                   BinaryData::clip_curve_slider_pngSize);
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " value " << c.value);
-        auto slider = mainSlider(c.type, c.value);
+        SCOPED_TRACE(testing::Message()
+                     << (c.filmstrip == knob ? "knob" : "curve") << " value " << c.value);
+        auto slider = mainSlider(c.filmstrip, c.value);
         const auto shown = render(*slider);
         const auto expected =
-            frameOf(strips[c.type], c.frame, slider->getWidth(), slider->getHeight());
+            frameOf(strip(c.filmstrip), c.frame, slider->getWidth(), slider->getHeight());
         EXPECT_EQ(differingPixels(shown, expected), 0) << "expected frame " << c.frame;
     }
 }
 
-TEST(MainSlider, DisabledKnobIsDrawnAtHalfOpacityAndUnknownTypesDrawNothing)
+TEST(MainSlider, DisabledKnobIsDrawnAtHalfOpacity)
 {
-    auto enabled = mainSlider(0, 7.5);
-    auto disabled = mainSlider(0, 7.5);
+    auto enabled = mainSlider(knob, 7.5);
+    auto disabled = mainSlider(knob, 7.5);
     disabled->setEnabled(false);
     const auto full = render(*enabled);
     const auto half = render(*disabled);
     EXPECT_NEAR(alphaSum(half), 0.5 * alphaSum(full), 0.01 * alphaSum(full));
-
-    Gui::MainSlider unknown(7);
-    unknown.setRange(0.0, 1.0);
-    unknown.setSize(99, 111);
-    EXPECT_EQ(alphaSum(render(unknown)), 0.0);
 }
 
 TEST(MainSlider, PopupFontAndPlacement)
 {
-    Gui::MainSlider slider(1);
-    auto& lookAndFeel =
-        dynamic_cast<Gui::MainSlider::MainSliderLookAndFeel&>(slider.getLookAndFeel());
+    Gui::MainSlider slider(curve);
+    auto& lookAndFeel = dynamic_cast<Gui::FilmstripLookAndFeel&>(slider.getLookAndFeel());
     EXPECT_EQ(lookAndFeel.getSliderPopupPlacement(slider), juce::BubbleComponent::above);
     const auto font = lookAndFeel.getSliderPopupFont(slider);
     EXPECT_EQ(font.getHeight(), 13.0f);
@@ -298,13 +303,8 @@ TEST(SliderLabel, ShowsItsCaptionAndNeverStartsEditing)
     EXPECT_NEAR(mostOpaque.getRed(), Gui::captionColour.getRed(), 3);
     EXPECT_NEAR(mostOpaque.getBlue(), Gui::captionColour.getBlue(), 3);
 
-    int doubleClicks = 0;
     label.mouseDoubleClick(mouseEventFor(label, 2));
     label.mouseUp(mouseEventFor(label, 1));
-    EXPECT_FALSE(label.isBeingEdited());
-    label.onDoubleClick = [&](const juce::MouseEvent&) { ++doubleClicks; };
-    label.mouseDoubleClick(mouseEventFor(label, 2));
-    EXPECT_EQ(doubleClicks, 1);
     EXPECT_FALSE(label.isBeingEdited());
     label.setLookAndFeel(nullptr);
 }
@@ -317,15 +317,15 @@ TEST(LookAndFeelLifetimes, WidgetsAndTheirParentsComeAndGoInAnyOrder)
     Gui::BaseLookAndFeel base;
     juce::Component parent;
     parent.setLookAndFeel(&base);
-    parent.setSize(218, 523);
+    parent.setBounds(Gui::Layout::panel);
     {
-        Gui::MainSlider clip(0);
-        Gui::MainSlider curve(1);
+        Gui::MainSlider clip(knob);
+        Gui::MainSlider curveControl(curve);
         Gui::AuxSlider input;
         Gui::DialogButton close("CLOSE", "FF252528");
         Gui::SliderLabel caption("CLIP");
-        for (juce::Component* child :
-             std::initializer_list<juce::Component*>{&clip, &curve, &input, &close, &caption})
+        for (juce::Component* child : std::initializer_list<juce::Component*>{
+                 &clip, &curveControl, &input, &close, &caption})
         {
             child->setSize(40, 40);
             parent.addAndMakeVisible(child);
@@ -333,8 +333,8 @@ TEST(LookAndFeelLifetimes, WidgetsAndTheirParentsComeAndGoInAnyOrder)
         render(parent);
     }
     {
-        auto orphan = std::make_unique<Gui::MainSlider>(0);
-        orphan->setSize(99, 111);
+        auto orphan = std::make_unique<Gui::MainSlider>(knob);
+        orphan->setSize(Gui::Layout::clipKnob.getWidth(), Gui::Layout::clipKnob.getHeight());
         render(*orphan);
     }
     parent.setLookAndFeel(nullptr);

@@ -3,6 +3,7 @@
 
 #include "GuiTestSupport.h"
 #include "TestHelpers.h"
+#include "gui/Layout.h"
 
 using namespace testing_support;
 
@@ -26,12 +27,22 @@ juce::File settingsFile()
     return ZoomSettings::defaultFile();
 }
 
+// Forgets the remembered zoom. Only ever inside the run's own home (the test
+// program makes one): a user's real settings are never touched.
+void forgetZoom()
+{
+    const auto folder = settingsFile().getParentDirectory();
+    ASSERT_TRUE(folder.getFullPathName().startsWith("/tmp/quorvel-tests-home-"))
+        << folder.getFullPathName();
+    folder.deleteRecursively();
+}
+
 // Each test starts with nothing remembered.
 class Zoom : public ::testing::Test
 {
 protected:
-    void SetUp() override { settingsFile().getParentDirectory().deleteRecursively(); }
-    void TearDown() override { settingsFile().getParentDirectory().deleteRecursively(); }
+    void SetUp() override { forgetZoom(); }
+    void TearDown() override { forgetZoom(); }
 
     static void choose(QuorvelAudioProcessorEditor& editor, int percent)
     {
@@ -60,15 +71,16 @@ TEST(EditorAtScale, DrawsEveryPictureFromItsDoubleSizeVersion)
     setParameter(processor, "quality", 1.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
 
-    const juce::Rectangle<int> wordmark(44, 13, 129, 59), knob(59, 339, 99, 111),
-        lamp(156, 372, 34, 34);
-    const int frame = Gui::MainSlider::MainSliderLookAndFeel::frameFor(7.5, 0.0, 15.0);
+    const auto& wordmark = Gui::Layout::title;
+    const auto& knob = Gui::Layout::clipKnob;
+    const auto& lamp = Gui::Layout::hqLamp;
+    const int frame = Gui::FilmstripLookAndFeel::frameFor(7.5, 0.0, 15.0);
     for (const int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
         const bool doubled = scale == 2;
         const auto shown = renderAtScale(*editor, static_cast<float>(scale));
-        ASSERT_EQ(shown.getWidth(), 218 * scale);
+        ASSERT_EQ(shown.getWidth(), Gui::Layout::panel.getWidth() * scale);
 
         const auto crop = [&](juce::Rectangle<int> area)
         { return shown.getClippedImage(area * scale); };
@@ -125,7 +137,7 @@ TEST_F(Zoom, MenuChoiceResizesTheWindowAndNewWindowsOpenAtIt)
     QuorvelAudioProcessor processor;
     auto editor = open(processor);
     EXPECT_EQ(editor->getZoom(), 100);
-    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 218, 523));
+    EXPECT_EQ(editor->getBounds(), Gui::Layout::panel);
 
     std::vector<juce::String> texts;
     const auto menu = editor->createZoomMenu();
@@ -163,7 +175,7 @@ TEST_F(Zoom, AtTwiceTheSizeTheWindowIsTheSameAsOnADoubleScaleDisplay)
     setParameter(processor, "clip", 9.0f);
     auto zoomed = open(processor);
     choose(*zoomed, 200);
-    settingsFile().getParentDirectory().deleteRecursively();
+    forgetZoom();
     auto plain = open(processor);
     ASSERT_EQ(plain->getZoom(), 100);
 

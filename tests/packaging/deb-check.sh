@@ -3,12 +3,13 @@
 # exactly the deliverables, its declared dependencies are satisfiable here,
 # and, unpacked into a temporary root, its LV2 bundle passes lv2info and its
 # VST3 bundle loads in the bundle tests.
-#   deb-check.sh PACKAGE.deb VST3-TESTS LV2-URI LV2INFO-CHECK.sh
+#   deb-check.sh PACKAGE.deb VST3-TESTS LV2INFO-CHECK.sh
+# The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
 deb=$1
 vst3_tests=$2
-lv2_uri=$3
-lv2_check=$4
+lv2_check=$3
+name=${QUORVEL_PRODUCT_NAME:?}
 
 fail() { echo "package check: $*" >&2; exit 1; }
 [ -f "$deb" ] || fail "no package at $deb"
@@ -19,11 +20,11 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(
 expected=$(printf '%s\n' \
     "./usr/bin/brask-quorvel" \
     "./usr/bin/quorvel-render" \
-    "./usr/lib/lv2/BRASK Quorvel.lv2/dsp.ttl" \
-    "./usr/lib/lv2/BRASK Quorvel.lv2/libBRASK Quorvel.so" \
-    "./usr/lib/lv2/BRASK Quorvel.lv2/manifest.ttl" \
-    "./usr/lib/lv2/BRASK Quorvel.lv2/ui.ttl" \
-    "./usr/lib/vst3/BRASK Quorvel.vst3/Contents/x86_64-linux/BRASK Quorvel.so" | sort)
+    "./usr/lib/lv2/$name.lv2/dsp.ttl" \
+    "./usr/lib/lv2/$name.lv2/lib$name.so" \
+    "./usr/lib/lv2/$name.lv2/manifest.ttl" \
+    "./usr/lib/lv2/$name.lv2/ui.ttl" \
+    "./usr/lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" | sort)
 echo "$files"
 [ "$files" = "$expected" ] || fail "unexpected files; expected:
 $expected"
@@ -31,7 +32,7 @@ $expected"
 echo "== control"
 dpkg-deb -f "$deb" Package Version Architecture Depends
 [ "$(dpkg-deb -f "$deb" Package)" = brask-quorvel ] || fail "wrong package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 1.0.3 ] || fail "wrong version"
+[ "$(dpkg-deb -f "$deb" Version)" = "${QUORVEL_VERSION:?}" ] || fail "wrong version"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6' <<< "$depends" || fail "the dependencies were not worked out: '$depends'"
 
@@ -46,10 +47,10 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
 echo "== unpacked LV2 bundle in lv2info"
-bash "$lv2_check" "$root/usr/lib/lv2" "$lv2_uri"
+bash "$lv2_check" "$root/usr/lib/lv2"
 
 echo "== unpacked VST3 bundle in the bundle tests"
-QUORVEL_VST3_BINARY="$root/usr/lib/vst3/BRASK Quorvel.vst3/Contents/x86_64-linux/BRASK Quorvel.so" \
+QUORVEL_VST3_BINARY="$root/usr/lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" \
     "$vst3_tests" --gtest_filter='Vst3Bundle.LivesIn*:Vst3Bundle.Factory*:Vst3Bundle.Classes*:Vst3Bundle.StateRoundTrips*:Vst3Bundle.AnImpulse*'
 
 echo "== unpacked render tool"

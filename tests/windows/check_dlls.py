@@ -1,4 +1,7 @@
-"""Reads the Windows DLLs back: exports, export names, imports and version resource."""
+"""Reads the Windows DLLs back: exports, export names, imports and version resource.
+
+The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...)."""
+import os
 import sys
 
 import pefile
@@ -8,13 +11,16 @@ SYSTEM_DLLS = {
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll", "wininet.dll",
     "winmm.dll", "ws2_32.dll", "wsock32.dll",
 }
+NAME = os.environ["QUORVEL_PRODUCT_NAME"]
+VERSION = os.environ["QUORVEL_VERSION"]
+DESCRIPTION = os.environ["QUORVEL_DESCRIPTION"]
 EXPORTS = {
-    "BRASK Quorvel.vst3": ["ExitDll", "GetPluginFactory", "InitDll"],
-    "BRASK Quorvel.aaxdll": ["ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
+    f"{NAME}.vst3": ["ExitDll", "GetPluginFactory", "InitDll"],
+    f"{NAME}.aaxdll": ["ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
                              "ACFRegisterPlugin", "ACFShutdown", "ACFStartup"],
 }
-STRINGS = {"CompanyName": "Velmora", "FileDescription": "Quorvel", "FileVersion": "1.0.3",
-           "ProductName": "Quorvel", "ProductVersion": "1.0.3"}
+STRINGS = {"CompanyName": os.environ["QUORVEL_COMPANY_NAME"], "FileDescription": DESCRIPTION,
+           "FileVersion": VERSION, "ProductName": DESCRIPTION, "ProductVersion": VERSION}
 
 failures = []
 
@@ -42,7 +48,7 @@ for path in sys.argv[1:]:
                     fixed.FileVersionLS & 0xFFFF)
     product_version = (fixed.ProductVersionMS >> 16, fixed.ProductVersionMS & 0xFFFF, fixed.ProductVersionLS >> 16,
                        fixed.ProductVersionLS & 0xFFFF)
-    expect(file_version == (1, 0, 3, 0), f"{name}: file version {file_version}")
+    expect(file_version == (*map(int, VERSION.split(".")), 0), f"{name}: file version {file_version}")
     expect(product_version == (0, 0, 0, 0), f"{name}: product version {product_version}")
 
     tables = [table for info in pe.FileInfo[0] if hasattr(info, "StringTable") for table in info.StringTable]

@@ -6,7 +6,9 @@
 # installing over an older copy replaces it in place; the uninstaller removes
 # every installed file and its registry entry.
 #   installer-check.sh SETUP.EXE VST3-TESTS.EXE BUILT-DLL WINE-RUN.SH
+# The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
+name=${QUORVEL_PRODUCT_NAME:?}
 setup=$1
 vst3_tests=$2
 built_dll=$3
@@ -25,10 +27,10 @@ settle() { "$wineserver" -w; }
 
 drive="$WINEPREFIX/drive_c"
 vst3_folder="$drive/Program Files/Common Files/VST3"
-bundle="$vst3_folder/BRASK Quorvel.vst3"
-dll="$bundle/Contents/x86_64-win/BRASK Quorvel.vst3"
-uninstaller="$drive/Program Files/Velmora/BRASK Quorvel/Uninstall BRASK Quorvel.exe"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BRASK Quorvel'
+bundle="$vst3_folder/$name.vst3"
+dll="$bundle/Contents/x86_64-win/$name.vst3"
+uninstaller="$drive/Program Files/${QUORVEL_COMPANY_NAME:?}/$name/Uninstall $name.exe"
+key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
 
 fail() { echo "installer check: $*" >&2; exit 1; }
 files_under() { (cd "$1" && find . -type f | sort); }
@@ -36,17 +38,17 @@ files_under() { (cd "$1" && find . -type f | sort); }
 echo "== silent install"
 wine "$setup" /S
 settle
-[ "$(files_under "$vst3_folder")" = "./BRASK Quorvel.vst3/Contents/x86_64-win/BRASK Quorvel.vst3" ] ||
+[ "$(files_under "$vst3_folder")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
     fail "the VST3 folder holds: $(files_under "$vst3_folder")"
 cmp -s "$dll" "$built_dll" || fail "the installed DLL is not the built one"
 [ -f "$uninstaller" ] || fail "no uninstaller"
 registry=$(wine reg query "$key" 2>&1 | tr -d '\r')
 echo "$registry"
-grep -q 'DisplayName.*BRASK Quorvel 1.0.3 (VST3)' <<< "$registry" || fail "not registered"
+grep -q "DisplayName.*$name ${QUORVEL_VERSION:?} (VST3)" <<< "$registry" || fail "not registered"
 grep -q 'UninstallString' <<< "$registry" || fail "no uninstall command registered"
 
 echo "== the installed bundle in the VST3 host checks"
-QUORVEL_VST3_BINARY='C:\Program Files\Common Files\VST3\BRASK Quorvel.vst3\Contents\x86_64-win\BRASK Quorvel.vst3' \
+QUORVEL_VST3_BINARY="C:\\Program Files\\Common Files\\VST3\\$name.vst3\\Contents\\x86_64-win\\$name.vst3" \
     wine "$vst3_tests" \
     --gtest_filter='Vst3Bundle.LivesIn*:Vst3Bundle.Factory*:Vst3Bundle.StateRoundTrips*:Vst3Bundle.AnImpulse*'
 
@@ -55,24 +57,24 @@ printf 'an older build' > "$dll"
 wine "$setup" /S
 settle
 cmp -s "$dll" "$built_dll" || fail "the older copy was not replaced"
-[ "$(files_under "$vst3_folder")" = "./BRASK Quorvel.vst3/Contents/x86_64-win/BRASK Quorvel.vst3" ] ||
+[ "$(files_under "$vst3_folder")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
     fail "the upgrade left: $(files_under "$vst3_folder")"
 
 echo "== silent uninstall"
 wine "$uninstaller" /S
 settle
 [ ! -e "$bundle" ] || fail "the bundle is still there: $(files_under "$bundle")"
-[ ! -e "$drive/Program Files/Velmora" ] || fail "the uninstaller's folder is still there"
+[ ! -e "$drive/Program Files/$QUORVEL_COMPANY_NAME" ] || fail "the uninstaller's folder is still there"
 if wine reg query "$key" > /dev/null 2>&1; then
     fail "the uninstall entry is still registered"
 fi
 echo "== silent install into another folder, and its uninstall"
 wine "$setup" /S '/D=C:\Plugins\VST3'
 settle
-[ "$(files_under "$drive/Plugins/VST3")" = "./BRASK Quorvel.vst3/Contents/x86_64-win/BRASK Quorvel.vst3" ] ||
+[ "$(files_under "$drive/Plugins/VST3")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
     fail "the chosen folder holds: $(files_under "$drive/Plugins/VST3")"
 [ ! -e "$bundle" ] || fail "the common folder got a copy too"
 wine "$uninstaller" /S
 settle
-[ ! -e "$drive/Plugins/VST3/BRASK Quorvel.vst3" ] || fail "the bundle in the chosen folder is still there"
+[ ! -e "$drive/Plugins/VST3/$name.vst3" ] || fail "the bundle in the chosen folder is still there"
 echo "installed, checked, upgraded and removed"

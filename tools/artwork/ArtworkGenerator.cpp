@@ -6,6 +6,8 @@
 // The typeface (resources/DDIN.otf) must already be there: the background's
 // wordmark and captions are set in it.
 
+#include "gui/Layout.h"
+
 #include <iostream>
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -83,17 +85,21 @@ struct Canvas
 
 Image background(int scale)
 {
-    Canvas canvas(Image::RGB, 218, 523, scale);
+    const auto& area = Gui::Layout::panel;
+    Canvas canvas(Image::RGB, area.getWidth(), area.getHeight(), scale);
     auto& g = canvas.g;
     g.fillAll(Colour(0xFF141318));
 
-    juce::ColourGradient panel(Colour(0xFF212025), 0.0f, 279.0f, Colour(0xFF121214), 0.0f, 523.0f,
+    // The lower panel, from y = 279 to the bottom.
+    const auto lower = area.withTop(279);
+    juce::ColourGradient panel(Colour(0xFF212025), 0.0f, static_cast<float>(lower.getY()),
+                               Colour(0xFF121214), 0.0f, static_cast<float>(lower.getBottom()),
                                false);
     g.setGradientFill(panel);
-    g.fillRect(0, 279, 218, 244);
+    g.fillRect(lower);
     // A hairline of light where the panel meets the upper area.
     g.setColour(Colour(0xFF2C2B31));
-    g.fillRect(0, 279, 218, 1);
+    g.fillRect(lower.withHeight(1));
 
     drawFittedCaps(g, "BRASK", {54.0f, 22.0f, 112.0f, 20.0f}, Colour(0xFFD6D5DA), 1.0f);
     drawFittedCaps(g, "QUORVEL", {73.0f, 54.0f, 71.0f, 10.0f}, pink, 0.5f);
@@ -103,13 +109,13 @@ Image background(int scale)
     drawFittedCaps(g, "IN", {11.0f, 498.0f, 10.0f, 8.0f}, caption);
     drawFittedCaps(g, "OUT", {109.0f, 497.0f, 20.0f, 9.0f}, caption);
 
-    for (const auto& groove : {Point<float>(56, 497), Point<float>(56, 503), Point<float>(164, 497),
-                               Point<float>(164, 503)})
+    for (const auto& meter : Gui::Layout::meters)
     {
+        const auto groove = meter.toFloat();
         g.setColour(Colour(0xFF38373D));
-        g.fillRoundedRectangle(groove.x, groove.y, 44.0f, 4.0f, 2.0f);
+        g.fillRoundedRectangle(groove, groove.getHeight() / 2.0f);
         g.setColour(Colour(0xFF0C0C0E).withAlpha(0.6f));
-        g.fillRoundedRectangle(groove.x + 0.5f, groove.y, 43.0f, 1.0f, 0.5f);
+        g.fillRoundedRectangle(groove.reduced(0.5f, 0.0f).withHeight(1.0f), 0.5f);
     }
     return canvas.image;
 }
@@ -224,8 +230,11 @@ void drawCurveFrame(Graphics& g, float proportion)
     g.fillEllipse(handle.x - 4.5f, handle.y - 4.5f, 9.0f, 9.0f);
 }
 
-Image filmstrip(int frameWidth, int frameHeight, void (*drawFrame)(Graphics&, float), int scale)
+// 90 frames of a control's size, nine to a row.
+Image filmstrip(juce::Rectangle<int> control, void (*drawFrame)(Graphics&, float), int scale)
 {
+    const int frameWidth = control.getWidth();
+    const int frameHeight = control.getHeight();
     Canvas canvas(Image::ARGB, frameWidth * 9, frameHeight * 10, scale);
     auto& g = canvas.g;
     for (int frame = 0; frame < 90; ++frame)
@@ -241,7 +250,8 @@ Image filmstrip(int frameWidth, int frameHeight, void (*drawFrame)(Graphics&, fl
 
 Image smallKnob(int scale)
 {
-    Canvas canvas(Image::ARGB, 20, 20, scale);
+    Canvas canvas(Image::ARGB, Gui::Layout::inputKnob.getWidth(),
+                  Gui::Layout::inputKnob.getHeight(), scale);
     auto& g = canvas.g;
     g.setColour(Colour(0xFF9F9F9F));
     g.drawEllipse(1.0f, 1.0f, 18.0f, 18.0f, 2.0f);
@@ -251,7 +261,8 @@ Image smallKnob(int scale)
 
 Image lamp(bool on, int scale)
 {
-    Canvas canvas(Image::ARGB, 34, 34, scale);
+    Canvas canvas(Image::ARGB, Gui::Layout::hqLamp.getWidth(), Gui::Layout::hqLamp.getHeight(),
+                  scale);
     auto& g = canvas.g;
     const Point<float> centre(17.0f, 17.0f);
     if (on)
@@ -332,11 +343,11 @@ int main(int argc, char* argv[])
         const auto file = [&folder, scale](const char* name, const char* extension)
         { return folder.getChildFile(juce::String(name) + (scale == 1 ? "" : "_2x") + extension); };
         ok = write(file("background", ".jpg"), background(scale), jpeg) && ok;
-        ok =
-            write(file("clip_slider", ".png"), filmstrip(99, 111, drawClipKnobFrame, scale), png) &&
-            ok;
-        ok = write(file("clip_curve_slider", ".png"), filmstrip(90, 27, drawCurveFrame, scale),
-                   png) &&
+        ok = write(file("clip_slider", ".png"),
+                   filmstrip(Gui::Layout::clipKnob, drawClipKnobFrame, scale), png) &&
+             ok;
+        ok = write(file("clip_curve_slider", ".png"),
+                   filmstrip(Gui::Layout::curveControl, drawCurveFrame, scale), png) &&
              ok;
         ok = write(file("small_knob", ".png"), smallKnob(scale), png) && ok;
         ok = write(file("hq_on", ".png"), lamp(true, scale), png) && ok;

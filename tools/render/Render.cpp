@@ -86,9 +86,7 @@ void applyParameter(QuorvelAudioProcessor& processor, const juce::String& id,
 {
     auto* parameter = processor.valueTreeState.getParameter(id);
     if (parameter == nullptr)
-        fail("unknown parameter '" + id +
-                 "' (known: quality, input, output, clip, clipCurve, clipBypass)",
-             renderUsageError);
+        fail("unknown parameter '" + id + "' (known: " + parameterIds() + ")", renderUsageError);
 
     if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr)
     {

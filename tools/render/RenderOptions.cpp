@@ -1,18 +1,22 @@
 #include "RenderOptions.h"
 
+#include "processor/ParameterInfo.h"
+
 juce::String renderUsage()
 {
-    return "usage: quorvel-render [options] [INPUT]\n"
+    return juce::String("usage: quorvel-render [options] [INPUT]\n"
+                        "\n"
+                        "Renders INPUT (WAV, AIFF or FLAC; mono or stereo) through the plug-in.\n"
+                        "Without INPUT, renders a built-in demo signal.\n"
+                        "\n"
+                        "options:\n"
+                        "  -o, --output FILE     where to write (.wav, .aif/.aiff or .flac);\n"
+                        "                        default INPUT-quorvel.wav, or quorvel-demo.wav\n"
+                        "  --set ID=VALUE        set a parameter in its own units, for example\n"
+                        "                        --set clip=7.5 --set quality=on (repeatable)\n"
+                        "                        ids: ") +
+           parameterIds() +
            "\n"
-           "Renders INPUT (WAV, AIFF or FLAC; mono or stereo) through the plug-in.\n"
-           "Without INPUT, renders a built-in demo signal.\n"
-           "\n"
-           "options:\n"
-           "  -o, --output FILE     where to write (.wav, .aif/.aiff or .flac);\n"
-           "                        default INPUT-quorvel.wav, or quorvel-demo.wav\n"
-           "  --set ID=VALUE        set a parameter in its own units, for example\n"
-           "                        --set clip=7.5 --set quality=on (repeatable)\n"
-           "                        ids: quality, input, output, clip, clipCurve, clipBypass\n"
            "  --block N             host block size in samples (1..65536, default 512)\n"
            "  --bits N              output bit depth: 16, 24 or 32 (32 is float in WAV)\n"
            "  --load-state FILE     restore a saved plug-in state before rendering\n"
