@@ -65,33 +65,52 @@ TEST(Processor, ReportsTheOversamplersLatencyWhileHqIsOn)
 
 TEST(Processor, HostBypassDelaysTheInputByTheLatency)
 {
-    for (const float quality : {0.0f, 1.0f})
+    const struct
     {
-        SCOPED_TRACE(quality);
+        const char* what;
+        float processedQuality;
+        float bypassedQuality;
+        int block;
+    } cases[] = {
+        {"HQ off", 0.0f, 0.0f, 128},
+        {"HQ on", 1.0f, 1.0f, 128},
+        // The delay must hold the input from before the switch, though no
+        // latency was reported while it was processed.
+        {"HQ off while processed, on when bypassed", 0.0f, 1.0f, 128},
+        {"HQ on, blocks shorter than the latency", 1.0f, 1.0f, 16},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         QuorvelAudioProcessor processor;
-        setParameter(processor, "quality", quality);
+        setParameter(processor, "quality", c.processedQuality);
         setParameter(processor, "clip", 12.0f);
-        prepare(processor, 2, 48000.0, 128);
-        const int latency = processor.getLatencySamples();
+        prepare(processor, 2, 48000.0, c.block);
 
         juce::Random random(5);
+        const int blocks = 5120 / c.block;
+        const int bypassFrom = blocks / 4;
         const auto input =
-            makeSignal(2, 128 * 40, [&](int, int) { return random.nextFloat() - 0.5f; });
+            makeSignal(2, c.block * blocks, [&](int, int) { return random.nextFloat() - 0.5f; });
         auto output = input;
         juce::MidiBuffer midi;
-        // Processing, then the host's bypass from block 10 on: the bypassed
-        // output continues the input, late by exactly the latency.
-        for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
+        // Processing, then the host's bypass: the bypassed output continues
+        // the input, late by exactly the latency at that time.
+        for (int blockIndex = 0; blockIndex < blocks; ++blockIndex)
         {
-            juce::AudioBuffer<float> piece(output.getArrayOfWritePointers(), 2, blockIndex * 128,
-                                           128);
-            if (blockIndex < 10)
+            if (blockIndex == bypassFrom)
+                setParameter(processor, "quality", c.bypassedQuality);
+            juce::AudioBuffer<float> piece(output.getArrayOfWritePointers(), 2,
+                                           blockIndex * c.block, c.block);
+            if (blockIndex < bypassFrom)
                 processor.processBlock(piece, midi);
             else
                 processor.processBlockBypassed(piece, midi);
         }
+        const int latency = processor.getLatencySamples();
+        EXPECT_EQ(latency, c.bypassedQuality != 0.0f ? 49 : 0);
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 1280; i < output.getNumSamples(); ++i)
+            for (int i = bypassFrom * c.block; i < output.getNumSamples(); ++i)
                 ASSERT_EQ(output.getSample(channel, i), input.getSample(channel, i - latency)) << i;
     }
 }

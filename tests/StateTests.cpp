@@ -146,6 +146,20 @@ TEST(State, UnreadableBlobsLeaveTheCurrentStateUntouched)
         {"a processing instruction inside an element",
          blobWithText("<QuorvelParameters><?note x?>text<PARAM id=\"clip\" value=\"3\"/>"
                       "</QuorvelParameters>")},
+        {"an element with more attributes than a state has",
+         blobWithText("<QuorvelParameters><PARAM id=\"clip\" value=\"3\" a=\"\" b=\"\" c=\"\" "
+                      "d=\"\" e=\"\" f=\"\" g=\"\"/></QuorvelParameters>")},
+        // A crafted blob must not stall the host: checking 100,000 attributes
+        // for repeats took minutes.
+        {"an element with 100,000 attributes",
+         []
+         {
+             std::string text("<QuorvelParameters><PARAM id=\"clip\" value=\"3\"");
+             for (int i = 0; i < 100000; ++i)
+                 text += " a" + std::to_string(i) + "=\"\"";
+             text += "/></QuorvelParameters>";
+             return blobWithText(juce::String(text.c_str()));
+         }()},
         {"text that is not UTF-8",
          []
          {

@@ -38,7 +38,20 @@ void BypassDelay::take(const juce::AudioBuffer<float>& input, Emit&& emit) noexc
 
 void BypassDelay::remember(const juce::AudioBuffer<float>& input) noexcept
 {
-    take(input, [](int, int, int, const float*) {});
+    // Runs on every processed block: only the last `capacity` inputs matter,
+    // so what stays moves up and the block's tail is appended.
+    const int channels = juce::jmin(input.getNumChannels(), static_cast<int>(histories.size()));
+    const int n = input.getNumSamples();
+    const int kept = juce::jmin(n, capacity);
+    if (kept == 0)
+        return;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto& history = histories[static_cast<size_t>(channel)];
+        std::copy(history.begin() + kept, history.begin() + capacity, history.begin());
+        const float* in = input.getReadPointer(channel, n - kept);
+        std::copy(in, in + kept, history.begin() + (capacity - kept));
+    }
 }
 
 void BypassDelay::delay(juce::AudioBuffer<float>& buffer, int delaySamples) noexcept

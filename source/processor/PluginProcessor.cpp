@@ -82,8 +82,7 @@ void QuorvelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     // While the filters delay the signal, the host's bypass must delay it
     // just as much from the moment it is switched on.
-    if (chain.getLatencySamples() > 0)
-        bypassDelay.remember(buffer);
+    bypassDelay.remember(buffer);
     chain.process(buffer, inputLevels, outputLevels);
 }
 

@@ -61,9 +61,14 @@ bool isWellFormedUtf8(const unsigned char* text, int n)
 // is lenient with text that is not, and some of it sends it into an endless
 // loop or has it keep a repeated attribute (the tree then reads the first
 // while a save writes the last). Depth is limited; state blobs are shallow.
+// So is the number of attributes an element may have (a saved parameter has
+// two): finding a repeated one costs the square of their number, and a
+// crafted blob must not stall the host with it.
 class XmlChecker
 {
 public:
+    static constexpr size_t maximumAttributes = 8;
+
     XmlChecker(const char* text, size_t length) : at(text), end(text + length) {}
 
     bool isWellFormed() { return skipMisc() && element() && skipMisc() && at == end; }
@@ -203,7 +208,7 @@ private:
                 return true;
             }
             std::string attribute;
-            if (!spaced || !name(attribute) ||
+            if (!spaced || seen.size() == maximumAttributes || !name(attribute) ||
                 std::find(seen.begin(), seen.end(), attribute) != seen.end())
                 return false;
             seen.push_back(attribute);

@@ -29,12 +29,23 @@ struct BasicFormats : juce::AudioFormatManager
     BasicFormats() { registerBasicFormats(); }
 };
 
-bool wouldRenderLong(const juce::File& input)
+// The input's length as the tool's reader opening gives it (0 when it cannot
+// open the file), and whether the tool would render it at full length.
+struct InputLength
+{
+    juce::int64 frames = 0;
+    bool rendersLong = false;
+};
+
+InputLength inputLength(const juce::File& input)
 {
     static BasicFormats formats;
     const auto reader = openGuardedReader(input, formats).reader;
-    return reader != nullptr && reader->lengthInSamples > longestRender &&
-           reader->lengthInSamples <= plausibleFrames(*reader, input.getSize());
+    if (reader == nullptr)
+        return {};
+    return {reader->lengthInSamples,
+            reader->lengthInSamples > longestRender &&
+                reader->lengthInSamples <= plausibleFrames(*reader, input.getSize())};
 }
 } // namespace
 
@@ -45,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
     const char* names[] = {"in.wav", "in.aiff", "in.flac"};
     const auto input = workFolder().getChildFile(names[data[0] % 3]);
     input.replaceWithData(data + 1, size - 1);
-    if (wouldRenderLong(input))
+    const auto length = inputLength(input);
+    if (length.rendersLong)
     {
         input.deleteFile();
         return -1;
@@ -53,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
 
     RenderOptions options;
     options.input = input;
-    renderAndCheck(options);
+    renderAndCheck(options, length.frames);
     input.deleteFile();
     return 0;
 }

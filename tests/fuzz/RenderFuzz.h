@@ -3,7 +3,7 @@
 // The render tool's own reading code, run in-process on files made from the
 // fuzzer's bytes. Invariants: a clear error (non-zero code, a one-line
 // message, no output file) or a complete render (code 0, an output that
-// reads back with the input's length).
+// reads back with the input's length as the tool reads it).
 
 #include "../../tools/render/Render.h"
 
@@ -34,7 +34,7 @@ inline juce::File workFolder()
     return folder;
 }
 
-inline void renderAndCheck(RenderOptions options)
+inline void renderAndCheck(RenderOptions options, juce::int64 inputFrames)
 {
     const auto output = workFolder().getChildFile("out.wav");
     output.deleteFile();
@@ -60,5 +60,9 @@ inline void renderAndCheck(RenderOptions options)
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(output));
     if (reader == nullptr)
         broken("a render reported success without a readable output", out.str());
+    if (reader->lengthInSamples != inputFrames)
+        broken("a render's output is not as long as its input",
+               std::to_string(reader->lengthInSamples) + " frames out, " +
+                   std::to_string(inputFrames) + " in");
 }
 } // namespace render_fuzz

@@ -4,11 +4,16 @@
 
 using namespace render_fuzz;
 
+namespace
+{
+constexpr int inputFrames = 480;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     juce::MessageManager::getInstance();
     // A hundredth of a second of stereo noise at 48 kHz.
-    juce::AudioBuffer<float> noise(2, 480);
+    juce::AudioBuffer<float> noise(2, inputFrames);
     juce::Random random(3);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < noise.getNumSamples(); ++i)
@@ -29,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
     RenderOptions options;
     options.input = workFolder().getChildFile("in.wav");
     options.loadState = state;
-    renderAndCheck(options);
+    renderAndCheck(options, inputFrames);
     return 0;
 }

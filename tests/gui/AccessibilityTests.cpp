@@ -18,8 +18,14 @@ class OnScreenKeyboardAndScreenReader : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // CTest runs these on a virtual display of their own and says so:
+        // there a missing display is a failure, not a reason to skip.
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            if (juce::SystemStats::getEnvironmentVariable("QUORVEL_REQUIRE_DISPLAY", {}) == "1")
+                FAIL() << "no display, though QUORVEL_REQUIRE_DISPLAY=1";
             GTEST_SKIP() << "needs a display; CTest runs these on a virtual one";
+        }
         installHostXErrorHandler();
         editor.reset(processor.createEditor());
         editor->addToDesktop(0);

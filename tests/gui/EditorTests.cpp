@@ -542,8 +542,9 @@ TEST(Editor, TwoEditorsAtOnceAndOneDeletedWithTimersPending)
     setParameter(first, "clip", 6.0f);
     setParameter(second, "clipBypass", 1.0f);
     dispatchPendingMessages();
+    const auto firstBefore = render(*a);
     wheelStep(clipKnob(*b)); // posts a bypass release and starts the caption's hold
-    EXPECT_EQ(differingPixels(render(*a), render(*a)), 0);
+    EXPECT_EQ(differingPixels(render(*a), firstBefore), 0) << "the second editor's touch showed";
 
     b.reset();
     dispatchFor(700);
