@@ -36,53 +36,15 @@ export DEBIAN_FRONTEND=noninteractive
 # packages, which needs the source index. Its address comes from the
 # machine's own apt sources (deb822 or one-line), so a mirror or a local proxy
 # keeps being used.
+. "$(dirname "$0")/apt-sources.sh"
 archive_source() {
   local codename
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   [ -n "$codename" ] || { echo "setup: cannot tell this Debian release's codename" >&2; return 1; }
-  local files=()
   shopt -s nullglob
-  files+=(/etc/apt/sources.list.d/*.sources)
+  local files=(/etc/apt/sources.list.d/*.sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list)
   shopt -u nullglob
-  # deb822: the first stanza of binary packages for this release's main suite.
-  local stanza
-  stanza=$(awk -v suite="$codename" -v skip="$sources" '
-    FNR == 1 { if (block != "") print_if(block); block = "" }
-    FILENAME == skip { next }
-    /^[[:space:]]*$/ { if (block != "") print_if(block); block = ""; next }
-    /^[[:space:]]*#/ { next }
-    { block = block $0 "\n" }
-    END { if (block != "") print_if(block) }
-    function print_if(b) {
-      if (found) return
-      if (b ~ /(^|\n)Enabled:[[:space:]]*no/) return
-      if (b !~ /(^|\n)Types:[^\n]*(^|[[:space:]])deb([[:space:]]|\n|$)/) return
-      if (b !~ ("(^|\n)Suites:[^\n]*[[:space:]]" suite "([[:space:]]|\\n|$)")) return
-      found = 1; printf "%s", b
-    }' "${files[@]}" /dev/null)
-  if [ -n "$stanza" ]; then
-    field() { printf '%b' "$stanza" | sed -n "s/^$1:[[:space:]]*//p" | head -n 1; }
-    printf '%s\n' "Types: deb-src" "URIs: $(field URIs)" "Suites: $codename" \
-      "Components: $(field Components)"
-    [ -z "$(field Signed-By)" ] || printf 'Signed-By: %s\n' "$(field Signed-By)"
-    return 0
-  fi
-  # One-line format: "deb [options] URI suite components...".
-  local line
-  line=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-    awk -v suite="$codename" '$1 == "deb" {
-      i = 2; opts = ""
-      if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts " " $i; i++ } opts = opts " " $i; i++ }
-      if ($(i + 1) == suite) { print opts "|" $i "|" substr($0, index($0, $(i + 2))); exit }
-    }')
-  if [ -n "$line" ]; then
-    local options uri components signed
-    IFS='|' read -r options uri components <<< "$line"
-    signed=$(sed -n 's/.*signed-by=\([^] ]*\).*/\1/p' <<< "$options")
-    printf '%s\n' "Types: deb-src" "URIs: $uri" "Suites: $codename" "Components: $components"
-    [ -z "$signed" ] || printf 'Signed-By: %s\n' "$signed"
-    return 0
-  fi
+  deb_src_entry "$codename" "${files[@]}" && return 0
   echo "setup: no apt source for Debian $codename found in /etc/apt; add one, or set QUORVEL_SKIP_WINDOWS=1" >&2
   return 1
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: a ThreadSanitizer build of the test suite first (with
 # JUCE's own assertions and leak checks compiled in, so that they fail tests),
-# then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer that
-# runs the suite, replays the fuzz targets' corpora and fuzzes each target
-# briefly (QUORVEL_FUZZ_RUNS inputs, 10000 by default), then the Windows DLLs' tests
-# under Wine (unless QUORVEL_SKIP_WINDOWS=1), then the release build's full
-# suite through CTest.
+# then a clang build with AddressSanitizer (LeakSanitizer on) and
+# UndefinedBehaviorSanitizer that runs the suite, replays the fuzz targets'
+# corpora and fuzzes each target briefly (QUORVEL_FUZZ_RUNS inputs, 10000 by
+# default), then the Windows DLLs' tests under Wine (unless
+# QUORVEL_SKIP_WINDOWS=1), then the release build's full suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
 cmake --build build-fuzz
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer run, fuzz corpora included"
 ubsan_suppressions="$PWD/tests/sanitizers/ubsan.supp"
-(cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=0" \
+lsan_suppressions="$PWD/tests/sanitizers/lsan.supp"
+(cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
+    LSAN_OPTIONS="suppressions=$lsan_suppressions:print_suppressions=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
     ctest --output-on-failure -j2)
 # A fixed seed and number of inputs make the run repeatable; the time limit

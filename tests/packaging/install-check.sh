@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# `cmake --install BUILD --prefix FOLDER` as the README gives it, into a
+# temporary prefix: exactly the deliverables land under lib/vst3, lib/lv2 and
+# bin, and the installed render tool runs.
+#   install-check.sh BUILD-FOLDER
+# The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
+set -euo pipefail
+build=$1
+name=${QUORVEL_PRODUCT_NAME:?}
+
+fail() { echo "install check: $*" >&2; exit 1; }
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" > /dev/null
+files=$(cd "$prefix" && find . -type f | sort)
+expected=$(printf '%s\n' \
+    "./bin/brask-quorvel" \
+    "./bin/quorvel-render" \
+    "./lib/lv2/$name.lv2/dsp.ttl" \
+    "./lib/lv2/$name.lv2/lib$name.so" \
+    "./lib/lv2/$name.lv2/manifest.ttl" \
+    "./lib/lv2/$name.lv2/ui.ttl" \
+    "./lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" | sort)
+echo "$files"
+[ "$files" = "$expected" ] || fail "unexpected files; expected:
+$expected"
+"$prefix/bin/quorvel-render" -q -o "$prefix/demo.wav" > /dev/null || fail "the installed render tool does not run"
+[ -s "$prefix/demo.wav" ] || fail "the installed render tool wrote nothing"
+echo "install: the deliverables under $prefix, and the render tool runs"
