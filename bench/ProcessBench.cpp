@@ -121,6 +121,38 @@ void clipActivityMeterAlone(benchmark::State& state)
     finish(state, block);
 }
 
+// Input at a denormal level (as a fade's tail or a silent track's dither
+// gives) against ordinary input: the chain as processBlock runs it, with
+// denormals flushed, stereo, 512 frames a block.
+void denormalInput(benchmark::State& state)
+{
+    const bool hq = state.range(0) != 0;
+    const bool denormal = state.range(1) != 0;
+    constexpr int channels = 2;
+    constexpr int block = 512;
+
+    Dsp::ClipChain::Settings settings;
+    settings.quality = hq ? 1 : 0;
+    Dsp::ClipChain clipper;
+    clipper.prepare(sampleRate, block, channels, settings);
+    Dsp::LevelPair inputLevels, outputLevels;
+    inputLevels.prepare(sampleRate);
+    outputLevels.prepare(sampleRate);
+
+    juce::AudioBuffer<float> source(channels, block);
+    fillNoise(source, denormal ? 1.0e-39f : 0.5f);
+    juce::AudioBuffer<float> buffer(channels, block);
+    const juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.copyFrom(channel, 0, source, channel, 0, block);
+        clipper.process(buffer, inputLevels, outputLevels);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    finish(state, block);
+}
+
 void shapes(benchmark::internal::Benchmark* b, bool ofChain)
 {
     const auto both = ofChain ? std::vector<int64_t>{0, 1} : std::vector<int64_t>{0};
@@ -135,6 +167,7 @@ void shapes(benchmark::internal::Benchmark* b, bool ofChain)
 BENCHMARK(chain)->Apply([](auto* b) { shapes(b, true); });
 BENCHMARK(plainGainAndClip)->Apply([](auto* b) { shapes(b, false); });
 BENCHMARK(oversamplerAlone)->Apply([](auto* b) { shapes(b, false); });
+BENCHMARK(denormalInput)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hq", "denormal"});
 BENCHMARK(clipActivityMeterAlone)
     ->ArgNames({"hq", "ch", "block"})
     ->ArgsProduct({{0, 1}, {1}, {64, 512, 2048}});
@@ -184,10 +217,16 @@ public:
                         std::cout << std::setw(11) << meterOff << std::setw(10) << meterOn;
                     std::cout << "\n";
                 }
-        std::cout << "targets: HQ off within 4x the plain loop while clean and 6x while "
-                     "clipping, HQ on within 0.4x the oversampler\n"
-                  << "meter: the clip-activity meter alone while clipping, ns per host frame "
-                     "(part of every clipping figure)\n";
+        std::cout << "targets (clean signal): HQ off within 4x the plain loop, HQ on within "
+                     "0.4x the oversampler\n"
+                  << "meter: the clip-activity meter alone while clipping, ns per host frame; "
+                     "kept exactly as defined, it is the floor under every clipping figure\n";
+        std::cout << "denormal input, stereo 512, ns per frame (ordinary input beside it):";
+        for (const int hq : {0, 1})
+            std::cout << (hq != 0 ? "  HQ on " : "  HQ off ")
+                      << find("denormalInput/hq:" + std::to_string(hq) + "/denormal:1") << " ("
+                      << find("denormalInput/hq:" + std::to_string(hq) + "/denormal:0") << ")";
+        std::cout << "\n";
     }
 
 private:

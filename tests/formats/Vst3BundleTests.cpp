@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -567,6 +568,224 @@ TEST_F(Vst3Bundle, HostBypassDelaysTheInputByTheLatency)
             for (size_t i = 0; i < output[channel].size(); ++i)
                 ASSERT_EQ(output[channel][i], i < latency ? 0.0f : noise[channel][i - latency])
                     << "channel " << channel << " frame " << i;
+    }
+}
+
+// What hosts really do, call by call, each case on a fresh instance: prepared
+// again at another rate and block size while parameters glide, prepared twice
+// without a release, released twice, processed before the first prepare and
+// after the release, mono and stereo in turn, odd block sizes, a minute of
+// denormal-level input, NaN and infinity in one channel. Whatever the order:
+// no crash, every output sample finite, none above the ceiling (the output
+// gain is 0 dB) while the instance is active, and the state intact.
+// Blocks longer than the announced maximum are left out: the VST3 contract
+// forbids them, and JUCE's wrapper copies such a block into buffers sized for
+// the maximum before our code runs.
+TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
+{
+    struct FaultHost
+    {
+        Instance& instance;
+        bool active = false;
+        int channels = 2;
+        int nonFinite = 0;
+        int overCeiling = 0;
+
+        void prepare(double rate, int block, int channelCount)
+        {
+            channels = channelCount;
+            Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, rate};
+            instance.processor->setupProcessing(setup);
+            Vst::SpeakerArrangement layout =
+                channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+            instance.processor->setBusArrangements(&layout, 1, &layout, 1);
+            instance.component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+            instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+            instance.component->setActive(true);
+            instance.processor->setProcessing(true);
+            active = true;
+        }
+
+        void release()
+        {
+            instance.processor->setProcessing(false);
+            instance.component->setActive(false);
+            active = false;
+        }
+
+        // `frames` frames in blocks of `block`; `signal(channel, frame)` is the
+        // input, `everyBlock(index)` runs before each block.
+        void process(int frames, int block, const std::function<float(int, int)>& signal,
+                     const std::function<void(int)>& everyBlock = {})
+        {
+            std::vector<std::vector<float>> in(static_cast<size_t>(channels),
+                                               std::vector<float>(static_cast<size_t>(block)));
+            auto out = in;
+            for (int start = 0, index = 0; start < frames; start += block, ++index)
+            {
+                const int n = std::min(block, frames - start);
+                std::vector<float*> inputs, outputs;
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    auto& samples = in[static_cast<size_t>(channel)];
+                    for (int i = 0; i < n; ++i)
+                        samples[static_cast<size_t>(i)] = signal(channel, start + i);
+                    inputs.push_back(samples.data());
+                    outputs.push_back(out[static_cast<size_t>(channel)].data());
+                }
+                if (everyBlock)
+                    everyBlock(index);
+                vst3_host::processOnce(*instance.processor, inputs.data(), outputs.data(), channels,
+                                       n);
+                for (int channel = 0; channel < channels; ++channel)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float sample =
+                            out[static_cast<size_t>(channel)][static_cast<size_t>(i)];
+                        nonFinite += std::isfinite(sample) ? 0 : 1;
+                        overCeiling += active && std::abs(sample) > 1.0f ? 1 : 0;
+                    }
+            }
+        }
+    };
+
+    // Noise up to twice full scale, driven into the clip stage.
+    const auto loud = [](int channel, int frame)
+    {
+        const auto hash =
+            static_cast<uint32_t>(frame * 2654435761u + static_cast<uint32_t>(channel) * 40503u);
+        return 4.0f * static_cast<float>(hash >> 8) / 16777216.0f - 2.0f;
+    };
+    const auto denormal = [loud](int channel, int frame)
+    { return 1.0e-39f * loud(channel, frame); };
+    const auto bursts = [loud](int channel, int frame)
+    {
+        if (channel == 0 && frame >= 1000 && frame < 1100)
+            return std::numeric_limits<float>::quiet_NaN();
+        if (channel == 0 && frame >= 3000 && frame < 3010)
+            return (frame % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
+        return loud(channel, frame);
+    };
+
+    const struct
+    {
+        const char* what;
+        bool changesSettings; // then the state is only checked to round-trip
+        std::function<void(FaultHost&, Instance&)> run;
+    } cases[] = {
+        {"prepared again at another rate and block size while parameters glide", true,
+         [&](FaultHost& host, Instance& instance)
+         {
+             const auto glide = [&](int index)
+             {
+                 const double t = (index % 50) / 49.0;
+                 instance.controller->setParamNormalized(hashedId("clip"), t);
+                 instance.controller->setParamNormalized(hashedId("input"), 1.0 - t);
+                 instance.controller->setParamNormalized(hashedId("clipCurve"), t * t);
+                 instance.controller->setParamNormalized(hashedId("quality"), index % 7 == 0);
+             };
+             host.prepare(44100.0, 512, 2);
+             host.process(44100, 512, loud, glide);
+             host.release();
+             host.prepare(96000.0, 64, 2);
+             host.process(96000, 64, loud, glide);
+             host.release();
+         }},
+        {"prepared twice without a release", false,
+         [&](FaultHost& host, Instance&)
+         {
+             host.prepare(48000.0, 512, 2);
+             host.prepare(48000.0, 512, 2);
+             host.process(8192, 512, loud);
+             host.release();
+         }},
+        {"released twice, then processed again", false,
+         [&](FaultHost& host, Instance&)
+         {
+             host.prepare(48000.0, 256, 2);
+             host.process(4096, 256, loud);
+             host.release();
+             host.release();
+             host.prepare(48000.0, 256, 2);
+             host.process(4096, 256, loud);
+             host.release();
+         }},
+        {"processed before the first prepare and after the release", false,
+         [&](FaultHost& host, Instance&)
+         {
+             host.process(1024, 256, loud);
+             host.prepare(48000.0, 256, 2);
+             host.process(1024, 256, loud);
+             host.release();
+             host.process(1024, 256, loud);
+         }},
+        {"mono and stereo in turn between activations", false,
+         [&](FaultHost& host, Instance&)
+         {
+             for (const int channels : {1, 2, 1, 2})
+             {
+                 host.prepare(48000.0, 512, channels);
+                 host.process(4096, 512, loud);
+                 host.release();
+             }
+         }},
+        {"blocks of 1 frame, 511 and the announced maximum", false,
+         [&](FaultHost& host, Instance&)
+         {
+             host.prepare(48000.0, 512, 2);
+             for (const int block : {1, 511, 512})
+                 host.process(2048, block, loud);
+             host.release();
+         }},
+        {"a minute of denormal-level input", false,
+         [&](FaultHost& host, Instance&)
+         {
+             host.prepare(48000.0, 512, 2);
+             host.process(48000 * 60, 512, denormal);
+             host.release();
+         }},
+        {"NaN and infinity bursts in one channel, HQ off and on", true,
+         [&](FaultHost& host, Instance&)
+         {
+             for (const double quality : {0.0, 1.0})
+             {
+                 host.instance.controller->setParamNormalized(hashedId("quality"), quality);
+                 host.prepare(48000.0, 512, 2);
+                 host.process(8192, 512, bursts);
+                 host.release();
+             }
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto instance = createInstance();
+        instance.controller->setParamNormalized(hashedId("clip"), 0.8);
+        instance.controller->setParamNormalized(hashedId("clipCurve"), 0.4);
+        MemoryStream before;
+        ASSERT_EQ(instance.component->getState(&before), kResultOk);
+
+        FaultHost host{instance};
+        c.run(host, instance);
+        EXPECT_EQ(host.nonFinite, 0);
+        EXPECT_EQ(host.overCeiling, 0);
+
+        MemoryStream after;
+        ASSERT_EQ(instance.component->getState(&after), kResultOk);
+        release(instance);
+        if (!c.changesSettings)
+        {
+            EXPECT_EQ(streamBytes(after), streamBytes(before));
+            continue;
+        }
+        auto fresh = createInstance();
+        after.seek(0, IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(fresh.component->setState(&after), kResultOk);
+        MemoryStream again;
+        ASSERT_EQ(fresh.component->getState(&again), kResultOk);
+        EXPECT_EQ(streamBytes(again), streamBytes(after));
+        release(fresh);
     }
 }
 
