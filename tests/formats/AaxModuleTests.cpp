@@ -2,6 +2,7 @@
 // records what the description tells the host.
 
 #include "AaxInterfaces.h"
+#include "HostFaults.h"
 #include "ModuleLoader.h"
 
 #include <algorithm>
@@ -387,6 +388,75 @@ TEST_F(AaxModule, ReportsTheHqLatencyAndItsBypassKeepsTheTiming)
     ASSERT_EQ(instance->setNormalized("quality", 0.0), resultSuccess);
     EXPECT_EQ(instance->getLatencySamples(), 0);
     instance->release();
+}
+
+// What hosts really do (the shared table of host faults), through our AAX
+// layer, each case on a fresh instance: no crash, every output sample
+// finite, none above the ceiling while prepared, and the state intact. The
+// layer has no deactivation of its own (an AAX host simply stops calling),
+// so a release does nothing here; it is given blocks of any length.
+TEST_F(AaxModule, SurvivesWhatHostsReallyDo)
+{
+    struct AaxLayer : host_faults::Layer
+    {
+        explicit AaxLayer(IParameters& driven) : instance(driven) {}
+
+        void prepare(double sampleRate, int maximumBlock, int channels) override
+        {
+            EXPECT_EQ(instance.prepare(sampleRate, maximumBlock, channels), resultSuccess);
+        }
+        void release() override {}
+        void setParameter(const char* id, double normalised) override
+        {
+            instance.setNormalized(id, normalised);
+        }
+        void process(float* const* in, float* const* out, int channels, int frames) override
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                std::copy(in[channel], in[channel] + frames, out[channel]);
+            instance.process(out, channels, frames);
+        }
+
+        IParameters& instance;
+    };
+
+    const auto chunkOf = [](IParameters& instance)
+    {
+        uint32_t size = 0;
+        EXPECT_EQ(instance.getChunkSize(stateChunkType, &size), resultSuccess);
+        std::vector<char> chunk(size);
+        EXPECT_EQ(instance.getChunk(stateChunkType, chunk.data(), size), resultSuccess);
+        return chunk;
+    };
+
+    for (const auto& c : host_faults::cases(true))
+    {
+        SCOPED_TRACE(c.what);
+        auto* instance = newInstance();
+        instance->setNormalized("clip", 0.8);
+        instance->setNormalized("clipCurve", 0.4);
+        const auto before = chunkOf(*instance);
+
+        AaxLayer layer(*instance);
+        host_faults::Driver host(layer);
+        c.run(host);
+        EXPECT_EQ(host.nonFinite, 0);
+        EXPECT_EQ(host.overCeiling, 0);
+
+        const auto after = chunkOf(*instance);
+        instance->release();
+        if (!c.changesSettings)
+        {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        auto* fresh = newInstance();
+        EXPECT_EQ(
+            fresh->setChunk(stateChunkType, after.data(), static_cast<uint32_t>(after.size())),
+            resultSuccess);
+        EXPECT_EQ(chunkOf(*fresh), after);
+        fresh->release();
+    }
 }
 
 TEST_F(AaxModule, EditorOpensAtItsFixedSizeAndTheModuleUnloadsOnlyWhenIdle)

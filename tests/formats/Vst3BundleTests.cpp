@@ -2,6 +2,7 @@
 // GetPluginFactory, the SDK's interfaces) and checks what hosts see.
 
 #include "FloatWav.h"
+#include "HostFaults.h"
 #include "ModuleLoader.h"
 #include "Vst3Host.h"
 
@@ -12,7 +13,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -571,30 +571,21 @@ TEST_F(Vst3Bundle, HostBypassDelaysTheInputByTheLatency)
     }
 }
 
-// What hosts really do, call by call, each case on a fresh instance: prepared
-// again at another rate and block size while parameters glide, prepared twice
-// without a release, released twice, processed before the first prepare and
-// after the release, mono and stereo in turn, odd block sizes, a minute of
-// denormal-level input, NaN and infinity in one channel. Whatever the order:
-// no crash, every output sample finite, none above the ceiling (the output
-// gain is 0 dB) while the instance is active, and the state intact.
-// Blocks longer than the announced maximum are left out: the VST3 contract
-// forbids them, and JUCE's wrapper copies such a block into buffers sized for
-// the maximum before our code runs.
+// What hosts really do (the shared table of host faults), each case on a
+// fresh instance driven call by call: no crash, every output sample finite,
+// none above the ceiling while active, and the state intact. Blocks longer
+// than the announced maximum are left out: the VST3 contract forbids them,
+// and JUCE's wrapper copies such a block into buffers sized for the maximum
+// before our code runs.
 TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
 {
-    struct FaultHost
+    struct Vst3Layer : host_faults::Layer
     {
-        Instance& instance;
-        bool active = false;
-        int channels = 2;
-        int nonFinite = 0;
-        int overCeiling = 0;
+        explicit Vst3Layer(Instance& driven) : instance(driven) {}
 
-        void prepare(double rate, int block, int channelCount)
+        void prepare(double sampleRate, int maximumBlock, int channels) override
         {
-            channels = channelCount;
-            Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, rate};
+            Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maximumBlock, sampleRate};
             instance.processor->setupProcessing(setup);
             Vst::SpeakerArrangement layout =
                 channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
@@ -603,161 +594,29 @@ TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
             instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
             instance.component->setActive(true);
             instance.processor->setProcessing(true);
-            active = true;
         }
 
-        void release()
+        void release() override
         {
             instance.processor->setProcessing(false);
             instance.component->setActive(false);
-            active = false;
         }
 
-        // `frames` frames in blocks of `block`; `signal(channel, frame)` is the
-        // input, `everyBlock(index)` runs before each block.
-        void process(int frames, int block, const std::function<float(int, int)>& signal,
-                     const std::function<void(int)>& everyBlock = {})
+        void setParameter(const char* id, double normalised) override
         {
-            std::vector<std::vector<float>> in(static_cast<size_t>(channels),
-                                               std::vector<float>(static_cast<size_t>(block)));
-            auto out = in;
-            for (int start = 0, index = 0; start < frames; start += block, ++index)
-            {
-                const int n = std::min(block, frames - start);
-                std::vector<float*> inputs, outputs;
-                for (int channel = 0; channel < channels; ++channel)
-                {
-                    auto& samples = in[static_cast<size_t>(channel)];
-                    for (int i = 0; i < n; ++i)
-                        samples[static_cast<size_t>(i)] = signal(channel, start + i);
-                    inputs.push_back(samples.data());
-                    outputs.push_back(out[static_cast<size_t>(channel)].data());
-                }
-                if (everyBlock)
-                    everyBlock(index);
-                vst3_host::processOnce(*instance.processor, inputs.data(), outputs.data(), channels,
-                                       n);
-                for (int channel = 0; channel < channels; ++channel)
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float sample =
-                            out[static_cast<size_t>(channel)][static_cast<size_t>(i)];
-                        nonFinite += std::isfinite(sample) ? 0 : 1;
-                        overCeiling += active && std::abs(sample) > 1.0f ? 1 : 0;
-                    }
-            }
+            instance.controller->setParamNormalized(hashedId(id), normalised);
         }
+
+        void process(float* const* in, float* const* out, int channels, int frames) override
+        {
+            vst3_host::processOnce(*instance.processor, const_cast<float**>(in),
+                                   const_cast<float**>(out), channels, frames);
+        }
+
+        Instance& instance;
     };
 
-    // Noise up to twice full scale, driven into the clip stage.
-    const auto loud = [](int channel, int frame)
-    {
-        const auto hash =
-            static_cast<uint32_t>(frame * 2654435761u + static_cast<uint32_t>(channel) * 40503u);
-        return 4.0f * static_cast<float>(hash >> 8) / 16777216.0f - 2.0f;
-    };
-    const auto denormal = [loud](int channel, int frame)
-    { return 1.0e-39f * loud(channel, frame); };
-    const auto bursts = [loud](int channel, int frame)
-    {
-        if (channel == 0 && frame >= 1000 && frame < 1100)
-            return std::numeric_limits<float>::quiet_NaN();
-        if (channel == 0 && frame >= 3000 && frame < 3010)
-            return (frame % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
-        return loud(channel, frame);
-    };
-
-    const struct
-    {
-        const char* what;
-        bool changesSettings; // then the state is only checked to round-trip
-        std::function<void(FaultHost&, Instance&)> run;
-    } cases[] = {
-        {"prepared again at another rate and block size while parameters glide", true,
-         [&](FaultHost& host, Instance& instance)
-         {
-             const auto glide = [&](int index)
-             {
-                 const double t = (index % 50) / 49.0;
-                 instance.controller->setParamNormalized(hashedId("clip"), t);
-                 instance.controller->setParamNormalized(hashedId("input"), 1.0 - t);
-                 instance.controller->setParamNormalized(hashedId("clipCurve"), t * t);
-                 instance.controller->setParamNormalized(hashedId("quality"), index % 7 == 0);
-             };
-             host.prepare(44100.0, 512, 2);
-             host.process(44100, 512, loud, glide);
-             host.release();
-             host.prepare(96000.0, 64, 2);
-             host.process(96000, 64, loud, glide);
-             host.release();
-         }},
-        {"prepared twice without a release", false,
-         [&](FaultHost& host, Instance&)
-         {
-             host.prepare(48000.0, 512, 2);
-             host.prepare(48000.0, 512, 2);
-             host.process(8192, 512, loud);
-             host.release();
-         }},
-        {"released twice, then processed again", false,
-         [&](FaultHost& host, Instance&)
-         {
-             host.prepare(48000.0, 256, 2);
-             host.process(4096, 256, loud);
-             host.release();
-             host.release();
-             host.prepare(48000.0, 256, 2);
-             host.process(4096, 256, loud);
-             host.release();
-         }},
-        {"processed before the first prepare and after the release", false,
-         [&](FaultHost& host, Instance&)
-         {
-             host.process(1024, 256, loud);
-             host.prepare(48000.0, 256, 2);
-             host.process(1024, 256, loud);
-             host.release();
-             host.process(1024, 256, loud);
-         }},
-        {"mono and stereo in turn between activations", false,
-         [&](FaultHost& host, Instance&)
-         {
-             for (const int channels : {1, 2, 1, 2})
-             {
-                 host.prepare(48000.0, 512, channels);
-                 host.process(4096, 512, loud);
-                 host.release();
-             }
-         }},
-        {"blocks of 1 frame, 511 and the announced maximum", false,
-         [&](FaultHost& host, Instance&)
-         {
-             host.prepare(48000.0, 512, 2);
-             for (const int block : {1, 511, 512})
-                 host.process(2048, block, loud);
-             host.release();
-         }},
-        {"a minute of denormal-level input", false,
-         [&](FaultHost& host, Instance&)
-         {
-             host.prepare(48000.0, 512, 2);
-             host.process(48000 * 60, 512, denormal);
-             host.release();
-         }},
-        {"NaN and infinity bursts in one channel, HQ off and on", true,
-         [&](FaultHost& host, Instance&)
-         {
-             for (const double quality : {0.0, 1.0})
-             {
-                 host.instance.controller->setParamNormalized(hashedId("quality"), quality);
-                 host.prepare(48000.0, 512, 2);
-                 host.process(8192, 512, bursts);
-                 host.release();
-             }
-         }},
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : host_faults::cases(false))
     {
         SCOPED_TRACE(c.what);
         auto instance = createInstance();
@@ -766,8 +625,9 @@ TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
         MemoryStream before;
         ASSERT_EQ(instance.component->getState(&before), kResultOk);
 
-        FaultHost host{instance};
-        c.run(host, instance);
+        Vst3Layer layer(instance);
+        host_faults::Driver host(layer);
+        c.run(host);
         EXPECT_EQ(host.nonFinite, 0);
         EXPECT_EQ(host.overCeiling, 0);
 
