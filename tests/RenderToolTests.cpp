@@ -188,6 +188,60 @@ TEST_F(RenderTool, ABypassedRenderIsTheInputFromTheFirstSample)
     }
 }
 
+// As a DAW's export: the output lines up with the input and is exactly as
+// long, whatever the latency; --keep-latency writes the raw stream instead.
+TEST_F(RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
+{
+    const struct
+    {
+        double rate;
+        const char* block;
+        const char* quality;
+        bool keepLatency;
+        int expectedAt;
+    } cases[] = {
+        {44100.0, "333", "on", false, 100}, {48000.0, "1", "on", false, 100},
+        {96000.0, "47", "on", false, 100},  {48000.0, "512", "off", false, 100},
+        {48000.0, "333", "on", true, 149},  {96000.0, "48", "off", true, 100},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.block << ", HQ "
+                                        << c.quality << (c.keepLatency ? ", latency kept" : ""));
+        juce::AudioBuffer<float> impulse(2, 1000);
+        impulse.clear();
+        impulse.setSample(0, 100, 0.5f);
+        impulse.setSample(1, 100, 0.5f);
+        writeAudio(file("impulse.wav"), impulse, c.rate);
+        file("out.wav").deleteFile();
+
+        juce::StringArray arguments{file("impulse.wav").getFullPathName(),
+                                    "-o",
+                                    file("out.wav").getFullPathName(),
+                                    "--set",
+                                    juce::String("quality=") + c.quality,
+                                    "--block",
+                                    c.block,
+                                    "-q"};
+        if (c.keepLatency)
+            arguments.add("--keep-latency");
+        const auto result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+
+        const auto output = readAudio(file("out.wav"));
+        ASSERT_EQ(output.getNumSamples(), impulse.getNumSamples());
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const float* samples = output.getReadPointer(channel);
+            const auto peak =
+                std::max_element(samples, samples + output.getNumSamples(),
+                                 [](float a, float b) { return std::abs(a) < std::abs(b); });
+            EXPECT_EQ(peak - samples, c.expectedAt);
+            EXPECT_NEAR(*peak, 0.5f, 0.02f); // the filters round the impulse off a little
+        }
+    }
+}
+
 TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
 {
     const struct

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the reference that the host-format tests compare a plug-in binary
 # with: an input signal, and the render tool's output and saved state for
-# fixed settings, all in the folder given.
+# fixed settings, all in the folder given. The output is the raw stream
+# (--keep-latency), as a plug-in gives it to its host.
 set -euo pipefail
 tool="$1"
 folder="$2"
@@ -9,4 +10,4 @@ mkdir -p "$folder"
 # The demo signal, 4 dB down and unclipped, serves as input.
 "$tool" -q -o "$folder/in.wav" --set clipBypass=on --set input=-4 > /dev/null
 "$tool" -q "$folder/in.wav" -o "$folder/rendered.wav" --set clip=9 --set clipCurve=30 --set quality=on \
-    --set output=-1.5 --block 512 --save-state "$folder/settings.state" > /dev/null
+    --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings.state" > /dev/null

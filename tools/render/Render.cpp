@@ -258,6 +258,11 @@ int render(const RenderOptions& options, std::ostream& out)
 
     processor.setRateAndBufferSizeDetails(sampleRate, options.blockSize);
     processor.prepareToPlay(sampleRate, options.blockSize);
+    // As a DAW's export does: the first `latency` frames of the processed
+    // stream are dropped and as many frames of silence follow the input, so
+    // the output lines up with the input and is exactly as long.
+    const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
+    const juce::int64 streamFrames = totalFrames + latency;
 
     juce::TemporaryFile temporary(output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -278,33 +283,46 @@ int render(const RenderOptions& options, std::ostream& out)
 
     juce::AudioBuffer<float> buffer(channels, options.blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0, totalFrames);
+    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0, streamFrames);
 
-    for (juce::int64 done = 0; done < totalFrames;)
+    for (juce::int64 done = 0; done < streamFrames;)
     {
         const int n =
-            static_cast<int>(std::min<juce::int64>(options.blockSize, totalFrames - done));
+            static_cast<int>(std::min<juce::int64>(options.blockSize, streamFrames - done));
         buffer.setSize(channels, n, false, false, true);
-        if (demo)
-            writeDemoSignal(buffer, done, n);
-        else if (!reader->read(&buffer, 0, n, done, true, true))
-            fail("reading '" + options.input.getFileName() + "' failed");
-        else if (opened.stream->lostItsPlace())
-            fail("'" + options.input.getFileName() +
-                 "' is damaged: its audio breaks off before frame " + juce::String(done) +
-                 " of the " + juce::String(totalFrames) + " it claims");
-
-        for (int channel = 0; channel < channels; ++channel)
-            inputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel), n);
+        buffer.clear();
+        // The part of this block that is input; the rest is the silence after it.
+        const int fromInput = static_cast<int>(std::clamp<juce::int64>(totalFrames - done, 0, n));
+        if (fromInput > 0)
+        {
+            juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), channels, 0,
+                                               fromInput);
+            if (demo)
+                writeDemoSignal(inputPart, done, fromInput);
+            else if (!reader->read(&inputPart, 0, fromInput, done, true, true))
+                fail("reading '" + options.input.getFileName() + "' failed");
+            else if (opened.stream->lostItsPlace())
+                fail("'" + options.input.getFileName() +
+                     "' is damaged: its audio breaks off before frame " + juce::String(done) +
+                     " of the " + juce::String(totalFrames) + " it claims");
+            for (int channel = 0; channel < channels; ++channel)
+                inputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel),
+                                                             fromInput);
+        }
 
         processor.processBlock(buffer, midi);
         highestActivity = std::max(highestActivity, processor.getClipActivity());
 
-        for (int channel = 0; channel < channels; ++channel)
-            outputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel), n);
-
-        if (!writer->writeFromAudioSampleBuffer(buffer, 0, n))
-            fail("writing '" + output.getFullPathName() + "' failed");
+        // The frames still within the latency are not written.
+        const int skip = static_cast<int>(std::clamp<juce::int64>(latency - done, 0, n));
+        if (n > skip)
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                outputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel, skip),
+                                                              n - skip);
+            if (!writer->writeFromAudioSampleBuffer(buffer, skip, n - skip))
+                fail("writing '" + output.getFullPathName() + "' failed");
+        }
         done += n;
         progress.update(done);
     }

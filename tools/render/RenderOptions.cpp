@@ -21,6 +21,9 @@ juce::String renderUsage()
            "  --bits N              output bit depth: 16, 24 or 32 (32 is float in WAV)\n"
            "  --load-state FILE     restore a saved plug-in state before rendering\n"
            "  --save-state FILE     save the plug-in state after rendering\n"
+           "  --keep-latency        write the processed stream as it comes, late by the\n"
+           "                        plug-in's latency (49 frames with HQ on); by default\n"
+           "                        the output lines up with the input, as a DAW's export\n"
            "  -q, --quiet           no progress bar\n"
            "  -h, --help            this text\n";
 }
@@ -70,6 +73,10 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         else if (argument == "-q" || argument == "--quiet")
         {
             options.quiet = true;
+        }
+        else if (argument == "--keep-latency")
+        {
+            options.keepLatency = true;
         }
         else if (argument == "-o" || argument == "--output")
         {

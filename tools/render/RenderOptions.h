@@ -14,6 +14,7 @@ struct RenderOptions
     juce::File loadState;
     juce::File saveState;
     bool quiet = false;
+    bool keepLatency = false; // write the raw stream, late by the plug-in's latency
     bool help = false;
 };
 
