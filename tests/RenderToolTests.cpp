@@ -242,6 +242,56 @@ TEST_F(RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
     }
 }
 
+// Loudness and true peak as every loudness meter shows them, in the text
+// summary and as JSON: EBU Tech 3341's first case (a 1 kHz sine at -23 dBFS
+// on both channels for 20 s reads -23.0 LUFS), and a sine at a quarter of
+// the rate sampled 45 degrees off its crests, whose true peak lies 3 dB
+// above every sample.
+TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
+{
+    const double rate = 48000.0;
+    const float amplitude = juce::Decibels::decibelsToGain(-23.0f);
+    writeAudio(file("tech3341.wav"), makeSignal(2, 20 * 48000, sine(1000.0, rate, amplitude)),
+               rate);
+    const auto text = run(
+        {file("tech3341.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q"});
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_TRUE(text.output.contains("in         -23.0 LUFS")) << text.output;
+    EXPECT_TRUE(text.output.contains("out        -23.0 LUFS")) << text.output;
+    EXPECT_TRUE(text.output.contains("change: +0.0 LU at -23.0 dBTP")) << text.output;
+
+    const auto json = run({file("tech3341.wav").getFullPathName(), "-o",
+                           file("out.wav").getFullPathName(), "-q", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.output;
+    const auto summary = juce::JSON::parse(json.output);
+    for (const auto* end : {"input", "output"})
+    {
+        SCOPED_TRACE(end);
+        const auto figures = summary[end];
+        EXPECT_NEAR(static_cast<double>(figures["integratedLufs"]), -23.0, 0.1);
+        EXPECT_NEAR(static_cast<double>(figures["samplePeakDbfs"]), -23.0, 0.05);
+        EXPECT_EQ(figures["channels"].size(), 2);
+    }
+    EXPECT_EQ(static_cast<int>(summary["frames"]), 20 * 48000);
+
+    // Sample peak -9.03 dBFS, true peak -6.02 dBTP.
+    writeAudio(file("between.wav"),
+               makeSignal(1, 48000,
+                          [](int, int i)
+                          {
+                              return 0.5f * static_cast<float>(
+                                                std::sin(juce::MathConstants<double>::halfPi * i +
+                                                         juce::MathConstants<double>::pi / 4.0));
+                          }),
+               rate);
+    const auto peaks = run({file("between.wav").getFullPathName(), "-o",
+                            file("between-out.wav").getFullPathName(), "-q", "--json"});
+    ASSERT_EQ(peaks.exitCode, 0) << peaks.output;
+    const auto input = juce::JSON::parse(peaks.output)["input"];
+    EXPECT_NEAR(static_cast<double>(input["samplePeakDbfs"]), -9.03, 0.05);
+    EXPECT_NEAR(static_cast<double>(input["truePeakDbtp"]), -6.02, 0.3);
+}
+
 TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
 {
     const struct

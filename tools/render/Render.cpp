@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include "AudioFileGuard.h"
+#include "Loudness.h"
 
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
@@ -71,6 +72,43 @@ juce::String decibels(double gain)
         return "   -inf dBFS";
     const auto db = juce::Decibels::gainToDecibels(gain, -999.0);
     return ((db >= 0.0 ? "+" : "") + juce::String(db, 2)).paddedLeft(' ', 7) + " dBFS";
+}
+
+// A figure with one decimal and its unit, "-inf" for silence.
+juce::String tenths(double value, const char* unit)
+{
+    return (std::isfinite(value) ? juce::String(value, 1) : juce::String("-inf")) + " " + unit;
+}
+
+// A JSON number, or null for silence (JSON has no infinity).
+juce::var jsonNumber(double value)
+{
+    return std::isfinite(value) ? juce::var(std::round(value * 100.0) / 100.0) : juce::var();
+}
+
+juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<ChannelStats>& stats,
+                      juce::int64 frames)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty("integratedLufs", jsonNumber(figures.integratedLufs));
+    object->setProperty("loudnessRangeLu", jsonNumber(figures.rangeLu));
+    object->setProperty("samplePeakDbfs", jsonNumber(figures.samplePeakDbfs));
+    object->setProperty("truePeakDbtp", jsonNumber(figures.truePeakDbtp));
+    juce::Array<juce::var> channels;
+    juce::int64 overs = 0;
+    for (const auto& channel : stats)
+    {
+        auto* entry = new juce::DynamicObject();
+        const double rms = frames > 0 ? std::sqrt(channel.sumOfSquares / frames) : 0.0;
+        entry->setProperty("peakDbfs", jsonNumber(juce::Decibels::gainToDecibels(
+                                           static_cast<double>(channel.peak), -HUGE_VAL)));
+        entry->setProperty("rmsDbfs", jsonNumber(juce::Decibels::gainToDecibels(rms, -HUGE_VAL)));
+        channels.add(juce::var(entry));
+        overs += channel.overFullScale;
+    }
+    object->setProperty("channels", channels);
+    object->setProperty("samplesOverFullScale", overs);
+    return juce::var(object);
 }
 
 bool isAnyOf(const juce::String& text, std::initializer_list<const char*> words)
@@ -279,6 +317,8 @@ int render(const RenderOptions& options, std::ostream& out)
 
     std::vector<ChannelStats> inputStats(static_cast<size_t>(channels));
     std::vector<ChannelStats> outputStats(static_cast<size_t>(channels));
+    LoudnessMeter inputLoudness(channels, sampleRate);
+    LoudnessMeter outputLoudness(channels, sampleRate);
     float highestActivity = 0.0f;
 
     juce::AudioBuffer<float> buffer(channels, options.blockSize);
@@ -308,6 +348,7 @@ int render(const RenderOptions& options, std::ostream& out)
             for (int channel = 0; channel < channels; ++channel)
                 inputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel),
                                                              fromInput);
+            inputLoudness.add(buffer, 0, fromInput);
         }
 
         processor.processBlock(buffer, midi);
@@ -320,6 +361,7 @@ int render(const RenderOptions& options, std::ostream& out)
             for (int channel = 0; channel < channels; ++channel)
                 outputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel, skip),
                                                               n - skip);
+            outputLoudness.add(buffer, skip, n - skip);
             if (!writer->writeFromAudioSampleBuffer(buffer, skip, n - skip))
                 fail("writing '" + output.getFullPathName() + "' failed");
         }
@@ -340,9 +382,30 @@ int render(const RenderOptions& options, std::ostream& out)
         replaceAtomically(options.saveState, state);
     }
 
-    out << "source: " << (demo ? juce::String("built-in demo signal") : options.input.getFileName())
-        << ", " << channels << " ch, " << sampleRate << " Hz, " << totalFrames << " frames, block "
-        << options.blockSize << "\n";
+    const auto source = demo ? juce::String("built-in demo signal") : options.input.getFileName();
+    const auto in = inputLoudness.figures();
+    const auto done = outputLoudness.figures();
+    const double change = done.integratedLufs - in.integratedLufs;
+    if (options.json)
+    {
+        auto* summary = new juce::DynamicObject();
+        summary->setProperty("source", source);
+        summary->setProperty("outputFile", output.getFullPathName());
+        summary->setProperty("channels", channels);
+        summary->setProperty("sampleRate", sampleRate);
+        summary->setProperty("frames", totalFrames);
+        summary->setProperty("block", options.blockSize);
+        summary->setProperty("latencyCompensated", latency);
+        summary->setProperty("input", jsonFigures(in, inputStats, totalFrames));
+        summary->setProperty("output", jsonFigures(done, outputStats, totalFrames));
+        summary->setProperty("loudnessChangeLu", jsonNumber(change));
+        summary->setProperty("highestClipActivity", highestActivity);
+        out << juce::JSON::toString(juce::var(summary), true) << "\n";
+        return renderSucceeded;
+    }
+
+    out << "source: " << source << ", " << channels << " ch, " << sampleRate << " Hz, "
+        << totalFrames << " frames, block " << options.blockSize << "\n";
     out << "               peak              RMS\n";
     const char* names[] = {"L", "R"};
     for (const auto* stage : {"in ", "out"})
@@ -360,6 +423,16 @@ int render(const RenderOptions& options, std::ostream& out)
         overs += stats.overFullScale;
     out << "output samples over full scale: " << overs << "\n";
     out << "highest clip activity: " << juce::String(highestActivity, 4) << "\n";
+    out << "loudness   integrated      range    sample peak     true peak\n";
+    for (const auto& [stage, figures] : {std::pair{"in ", in}, {"out", done}})
+        out << stage << juce::String(tenths(figures.integratedLufs, "LUFS")).paddedLeft(' ', 18)
+            << juce::String(tenths(figures.rangeLu, "LU")).paddedLeft(' ', 11)
+            << juce::String(tenths(figures.samplePeakDbfs, "dBFS")).paddedLeft(' ', 15)
+            << juce::String(tenths(figures.truePeakDbtp, "dBTP")).paddedLeft(' ', 14) << "\n";
+    out << "change: "
+        << (std::isfinite(change) ? (change >= 0.0 ? "+" : "") + juce::String(change, 1)
+                                  : juce::String("n/a"))
+        << " LU at " << tenths(done.truePeakDbtp, "dBTP") << "\n";
     out << "wrote " << output.getFullPathName() << "\n";
     return renderSucceeded;
 }

@@ -24,6 +24,7 @@ juce::String renderUsage()
            "  --keep-latency        write the processed stream as it comes, late by the\n"
            "                        plug-in's latency (49 frames with HQ on); by default\n"
            "                        the output lines up with the input, as a DAW's export\n"
+           "  --json                print the summary as one JSON object\n"
            "  -q, --quiet           no progress bar\n"
            "  -h, --help            this text\n";
 }
@@ -77,6 +78,10 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         else if (argument == "--keep-latency")
         {
             options.keepLatency = true;
+        }
+        else if (argument == "--json")
+        {
+            options.json = true;
         }
         else if (argument == "-o" || argument == "--output")
         {

@@ -15,6 +15,7 @@ struct RenderOptions
     juce::File saveState;
     bool quiet = false;
     bool keepLatency = false; // write the raw stream, late by the plug-in's latency
+    bool json = false;        // the summary as one JSON object
     bool help = false;
 };
 
