@@ -292,6 +292,45 @@ TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
     EXPECT_NEAR(static_cast<double>(input["truePeakDbtp"]), -6.02, 0.3);
 }
 
+// --target-lufs finds the clip amount that reaches a loudness, renders with
+// it and keeps it in the saved state; a loudness out of the clip range's
+// reach is refused with what the range gives, and no output appears.
+TEST_F(RenderTool, ReachesATargetLoudnessOrSaysItCannot)
+{
+    const double rate = 48000.0;
+    writeAudio(file("in.wav"), makeSignal(2, 5 * 48000, sine(997.0, rate, 0.05f)), rate);
+    const auto result = run({file("in.wav").getFullPathName(), "-o",
+                             file("out.wav").getFullPathName(), "-q", "--json", "--target-lufs",
+                             "-18", "--save-state", file("chosen.state").getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const auto summary = juce::JSON::parse(result.output);
+    EXPECT_NEAR(static_cast<double>(summary["output"]["integratedLufs"]), -18.0, 0.1);
+    EXPECT_LT(static_cast<double>(summary["input"]["integratedLufs"]), -25.0);
+
+    // The saved state renders the same file again, without a search.
+    const auto again =
+        run({file("in.wav").getFullPathName(), "-o", file("again.wav").getFullPathName(), "-q",
+             "--load-state", file("chosen.state").getFullPathName()});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const auto first = readAudio(file("out.wav"));
+    const auto second = readAudio(file("again.wav"));
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE(identicalChannel(first, second, channel));
+
+    const auto unreachable = run({file("in.wav").getFullPathName(), "-o",
+                                  file("loud.wav").getFullPathName(), "-q", "--target-lufs", "-1"});
+    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_TRUE(unreachable.output.contains("cannot be reached within the clip range: 0 dB gives"))
+        << unreachable.output;
+    EXPECT_FALSE(file("loud.wav").exists());
+
+    const auto both =
+        run({file("in.wav").getFullPathName(), "-o", file("both.wav").getFullPathName(),
+             "--target-lufs", "-9", "--set", "clip=3"});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_FALSE(file("both.wav").exists());
+}
+
 TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
 {
     const struct

@@ -1,7 +1,7 @@
 #include "Render.h"
 
 #include "AudioFileGuard.h"
-#include "Loudness.h"
+#include "Summary.h"
 
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
@@ -46,69 +46,6 @@ void writeDemoSignal(juce::AudioBuffer<float>& buffer, juce::int64 firstFrame, i
                 juce::MathConstants<double>::twoPi * frequencies[channel] * frame / demoSampleRate;
             buffer.setSample(channel, i, static_cast<float>(amplitude * std::sin(phase)));
         }
-}
-
-struct ChannelStats
-{
-    float peak = 0.0f;
-    double sumOfSquares = 0.0;
-    juce::int64 overFullScale = 0;
-
-    void add(const float* samples, int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float magnitude = std::abs(samples[i]);
-            peak = std::max(peak, magnitude);
-            sumOfSquares += static_cast<double>(samples[i]) * samples[i];
-            overFullScale += magnitude > 1.0f ? 1 : 0;
-        }
-    }
-};
-
-juce::String decibels(double gain)
-{
-    if (gain <= 0.0)
-        return "   -inf dBFS";
-    const auto db = juce::Decibels::gainToDecibels(gain, -999.0);
-    return ((db >= 0.0 ? "+" : "") + juce::String(db, 2)).paddedLeft(' ', 7) + " dBFS";
-}
-
-// A figure with one decimal and its unit, "-inf" for silence.
-juce::String tenths(double value, const char* unit)
-{
-    return (std::isfinite(value) ? juce::String(value, 1) : juce::String("-inf")) + " " + unit;
-}
-
-// A JSON number, or null for silence (JSON has no infinity).
-juce::var jsonNumber(double value)
-{
-    return std::isfinite(value) ? juce::var(std::round(value * 100.0) / 100.0) : juce::var();
-}
-
-juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<ChannelStats>& stats,
-                      juce::int64 frames)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty("integratedLufs", jsonNumber(figures.integratedLufs));
-    object->setProperty("loudnessRangeLu", jsonNumber(figures.rangeLu));
-    object->setProperty("samplePeakDbfs", jsonNumber(figures.samplePeakDbfs));
-    object->setProperty("truePeakDbtp", jsonNumber(figures.truePeakDbtp));
-    juce::Array<juce::var> channels;
-    juce::int64 overs = 0;
-    for (const auto& channel : stats)
-    {
-        auto* entry = new juce::DynamicObject();
-        const double rms = frames > 0 ? std::sqrt(channel.sumOfSquares / frames) : 0.0;
-        entry->setProperty("peakDbfs", jsonNumber(juce::Decibels::gainToDecibels(
-                                           static_cast<double>(channel.peak), -HUGE_VAL)));
-        entry->setProperty("rmsDbfs", jsonNumber(juce::Decibels::gainToDecibels(rms, -HUGE_VAL)));
-        channels.add(juce::var(entry));
-        overs += channel.overFullScale;
-    }
-    object->setProperty("channels", channels);
-    object->setProperty("samplesOverFullScale", overs);
-    return juce::var(object);
 }
 
 bool isAnyOf(const juce::String& text, std::initializer_list<const char*> words)
@@ -224,51 +161,191 @@ private:
     int shown = -1;
 };
 
+// The audio a render reads: a file, or the built-in demo signal.
+struct Source
+{
+    GuardedReader opened;
+    bool demo = true;
+    juce::String name = "built-in demo signal";
+    int channels = demoChannels;
+    double sampleRate = demoSampleRate;
+    juce::int64 frames = demoFrames;
+};
+
+void openSource(const juce::File& input, juce::AudioFormatManager& formats, Source& source)
+{
+    source.demo = false;
+    source.name = input.getFileName();
+    if (!input.existsAsFile())
+        fail("no such input file '" + input.getFullPathName() + "'");
+    source.opened = openGuardedReader(input, formats);
+    const auto& reader = source.opened.reader;
+    if (source.opened.damage.isNotEmpty())
+        fail("'" + input.getFileName() + "' is damaged: " + source.opened.damage);
+    if (reader == nullptr)
+        fail("cannot read '" + input.getFullPathName() +
+             "': not a readable WAV, AIFF or FLAC file");
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        fail("'" + input.getFileName() + "' has " + juce::String(reader->numChannels) +
+             " channels; only mono and stereo are supported");
+    // JUCE's WAV and AIFF readers decode only these; its AIFF reader
+    // divides by the bytes per frame, which fewer than 8 bits make zero.
+    const auto bits = reader->bitsPerSample;
+    if (!readsFlac(*reader) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        fail("'" + input.getFileName() + "' has " + juce::String(bits) +
+             "-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits");
+    if (reader->lengthInSamples > plausibleFrames(*reader, input.getSize()))
+        fail("'" + input.getFileName() + "' claims " + juce::String(reader->lengthInSamples) +
+             " frames, more than its " + juce::String(input.getSize()) + " bytes can hold");
+    if (!(reader->sampleRate >= minimumSampleRate && reader->sampleRate <= maximumSampleRate))
+        fail("'" + input.getFileName() + "' has a sample rate of " +
+             juce::String(reader->sampleRate) + " Hz; supported are " +
+             juce::String(minimumSampleRate) + " to " + juce::String(maximumSampleRate) + " Hz");
+    source.channels = static_cast<int>(reader->numChannels);
+    source.sampleRate = reader->sampleRate;
+    source.frames = reader->lengthInSamples;
+}
+
+// A processor set up as the options say, the clip amount overridden if given.
+std::unique_ptr<QuorvelAudioProcessor>
+makeProcessor(const RenderOptions& options, const Source& source, std::optional<float> clip)
+{
+    auto processor = std::make_unique<QuorvelAudioProcessor>();
+    if (options.loadState != juce::File())
+        loadState(*processor, options.loadState);
+    for (const auto& id : options.parameters.getAllKeys())
+        applyParameter(*processor, id, options.parameters[id]);
+    if (clip.has_value())
+        applyParameter(*processor, clipInfo.id, juce::String(*clip, 2));
+
+    if (!processor->setBusesLayout(matchingBusesLayout(source.channels)))
+        fail("the plug-in refused a " + juce::String(source.channels) + "-channel layout");
+    processor->setRateAndBufferSizeDetails(source.sampleRate, options.blockSize);
+    processor->prepareToPlay(source.sampleRate, options.blockSize);
+    return processor;
+}
+
+// One pass of the source through the processor, measuring both ends and
+// handing what comes out to `writer` (if any). As a DAW's export does, the
+// first `latency` frames of the processed stream are dropped and as many
+// frames of silence follow the input, so the output lines up with the input
+// and is exactly as long (unless the options keep the latency).
+PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
+                    juce::AudioFormatWriter* writer, ProgressBar* progress)
+{
+    const int channels = source.channels;
+    const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
+    const juce::int64 streamFrames = source.frames + latency;
+    PassFigures figures;
+    figures.inputChannels.resize(static_cast<size_t>(channels));
+    figures.outputChannels.resize(static_cast<size_t>(channels));
+    LoudnessMeter inputLoudness(channels, source.sampleRate);
+    LoudnessMeter outputLoudness(channels, source.sampleRate);
+
+    juce::AudioBuffer<float> buffer(channels, options.blockSize);
+    juce::MidiBuffer midi;
+    for (juce::int64 done = 0; done < streamFrames;)
+    {
+        const int n =
+            static_cast<int>(std::min<juce::int64>(options.blockSize, streamFrames - done));
+        buffer.setSize(channels, n, false, false, true);
+        buffer.clear();
+        // The part of this block that is input; the rest is the silence after it.
+        const int fromInput = static_cast<int>(std::clamp<juce::int64>(source.frames - done, 0, n));
+        if (fromInput > 0)
+        {
+            juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), channels, 0,
+                                               fromInput);
+            if (source.demo)
+                writeDemoSignal(inputPart, done, fromInput);
+            else if (!source.opened.reader->read(&inputPart, 0, fromInput, done, true, true))
+                fail("reading '" + source.name + "' failed");
+            else if (source.opened.stream->lostItsPlace())
+                fail("'" + source.name + "' is damaged: its audio breaks off before frame " +
+                     juce::String(done) + " of the " + juce::String(source.frames) + " it claims");
+            for (int channel = 0; channel < channels; ++channel)
+                figures.inputChannels[static_cast<size_t>(channel)].add(
+                    buffer.getReadPointer(channel), fromInput);
+            inputLoudness.add(buffer, 0, fromInput);
+        }
+
+        processor.processBlock(buffer, midi);
+        figures.highestActivity = std::max(figures.highestActivity, processor.getClipActivity());
+
+        // The frames still within the latency are not written.
+        const int skip = static_cast<int>(std::clamp<juce::int64>(latency - done, 0, n));
+        if (n > skip)
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                figures.outputChannels[static_cast<size_t>(channel)].add(
+                    buffer.getReadPointer(channel, skip), n - skip);
+            outputLoudness.add(buffer, skip, n - skip);
+            if (writer != nullptr && !writer->writeFromAudioSampleBuffer(buffer, skip, n - skip))
+                fail("writing the output failed");
+        }
+        done += n;
+        if (progress != nullptr)
+            progress->update(done);
+    }
+    figures.input = inputLoudness.figures();
+    figures.output = outputLoudness.figures();
+    return figures;
+}
+
+// The clip amount at which the output reaches the target loudness, to
+// within 0.1 LU, by bisection over renders (more clip, more loudness).
+float clipForLoudness(const RenderOptions& options, Source& source, std::ostream& log)
+{
+    const auto loudnessAt = [&](float clip)
+    {
+        auto processor = makeProcessor(options, source, clip);
+        const double lufs =
+            runPass(options, source, *processor, nullptr, nullptr).output.integratedLufs;
+        if (!options.quiet && !options.json)
+            log << "clip " << juce::String(clip, 2) << " dB: " << tenths(lufs, "LUFS") << "\n";
+        return lufs;
+    };
+    const double target = *options.targetLufs;
+    float low = clipInfo.start, high = clipInfo.end;
+    const double quietest = loudnessAt(low), loudest = loudnessAt(high);
+    if (!(target >= quietest - 0.1 && target <= loudest + 0.1))
+        fail(tenths(target, "LUFS") + " cannot be reached within the clip range: " +
+             juce::String(low, 0) + " dB gives " + tenths(quietest, "LUFS") + ", " +
+             juce::String(high, 0) + " dB gives " + tenths(loudest, "LUFS"));
+    if (std::abs(quietest - target) <= 0.1)
+        return low;
+    if (std::abs(loudest - target) <= 0.1)
+        return high;
+    // The parameter moves in steps of 0.01 dB: search those.
+    int below = 0, above = static_cast<int>(std::lround(high * 100.0f));
+    while (above - below > 1)
+    {
+        const int middle = (below + above) / 2;
+        const double lufs = loudnessAt(static_cast<float>(middle) / 100.0f);
+        if (std::abs(lufs - target) <= 0.1)
+            return static_cast<float>(middle) / 100.0f;
+        (lufs < target ? below : above) = middle;
+    }
+    return static_cast<float>(above) / 100.0f;
+}
+
 int render(const RenderOptions& options, std::ostream& out)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    const bool demo = options.input == juce::File();
-    GuardedReader opened;
-    auto& reader = opened.reader;
-    if (!demo)
-    {
-        if (!options.input.existsAsFile())
-            fail("no such input file '" + options.input.getFullPathName() + "'");
-        opened = openGuardedReader(options.input, formats);
-        if (opened.damage.isNotEmpty())
-            fail("'" + options.input.getFileName() + "' is damaged: " + opened.damage);
-        if (reader == nullptr)
-            fail("cannot read '" + options.input.getFullPathName() +
-                 "': not a readable WAV, AIFF or FLAC file");
-        if (reader->numChannels != 1 && reader->numChannels != 2)
-            fail("'" + options.input.getFileName() + "' has " + juce::String(reader->numChannels) +
-                 " channels; only mono and stereo are supported");
-        // JUCE's WAV and AIFF readers decode only these; its AIFF reader
-        // divides by the bytes per frame, which fewer than 8 bits make zero.
-        const auto bits = reader->bitsPerSample;
-        if (!readsFlac(*reader) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            fail("'" + options.input.getFileName() + "' has " + juce::String(bits) +
-                 "-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits");
-        if (reader->lengthInSamples > plausibleFrames(*reader, options.input.getSize()))
-            fail("'" + options.input.getFileName() + "' claims " +
-                 juce::String(reader->lengthInSamples) + " frames, more than its " +
-                 juce::String(options.input.getSize()) + " bytes can hold");
-        if (!(reader->sampleRate >= minimumSampleRate && reader->sampleRate <= maximumSampleRate))
-            fail("'" + options.input.getFileName() + "' has a sample rate of " +
-                 juce::String(reader->sampleRate) + " Hz; supported are " +
-                 juce::String(minimumSampleRate) + " to " + juce::String(maximumSampleRate) +
-                 " Hz");
-    }
+    Source source;
+    if (options.input != juce::File())
+        openSource(options.input, formats, source);
 
     const auto output =
         options.output != juce::File()
             ? options.output
-            : (demo ? juce::File::getCurrentWorkingDirectory().getChildFile("quorvel-demo.wav")
-                    : options.input.getSiblingFile(options.input.getFileNameWithoutExtension() +
-                                                   "-quorvel.wav"));
-    if (!demo && sameFile(options.input, output))
+            : (source.demo
+                   ? juce::File::getCurrentWorkingDirectory().getChildFile("quorvel-demo.wav")
+                   : options.input.getSiblingFile(options.input.getFileNameWithoutExtension() +
+                                                  "-quorvel.wav"));
+    if (!source.demo && sameFile(options.input, output))
         fail("the output '" + output.getFullPathName() + "' is the input; choose another name",
              renderUsageError);
 
@@ -280,27 +357,15 @@ int render(const RenderOptions& options, std::ostream& out)
         fail(format->getFormatName() + " cannot be written at " + juce::String(bits) + " bits",
              renderUsageError);
 
-    const int channels = demo ? demoChannels : static_cast<int>(reader->numChannels);
-    const double sampleRate = demo ? demoSampleRate : reader->sampleRate;
-    const juce::int64 totalFrames = demo ? demoFrames : reader->lengthInSamples;
-
-    QuorvelAudioProcessor processor;
-    if (options.loadState != juce::File())
-        loadState(processor, options.loadState);
-    for (const auto& id : options.parameters.getAllKeys())
-        applyParameter(processor, id, options.parameters[id]);
-
-    const auto layout = matchingBusesLayout(channels);
-    if (!processor.setBusesLayout(layout))
-        fail("the plug-in refused a " + juce::String(channels) + "-channel layout");
-
-    processor.setRateAndBufferSizeDetails(sampleRate, options.blockSize);
-    processor.prepareToPlay(sampleRate, options.blockSize);
-    // As a DAW's export does: the first `latency` frames of the processed
-    // stream are dropped and as many frames of silence follow the input, so
-    // the output lines up with the input and is exactly as long.
-    const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
-    const juce::int64 streamFrames = totalFrames + latency;
+    std::optional<float> clip;
+    if (options.targetLufs.has_value())
+    {
+        clip = clipForLoudness(options, source, std::cerr);
+        if (!options.json)
+            out << "target " << tenths(*options.targetLufs, "LUFS") << ": clip "
+                << juce::String(*clip, 2) << " dB\n";
+    }
+    auto processor = makeProcessor(options, source, clip);
 
     juce::TemporaryFile temporary(output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -308,68 +373,21 @@ int render(const RenderOptions& options, std::ostream& out)
         auto stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
             fail("cannot create '" + output.getFullPathName() + "'");
-        writer.reset(format->createWriterFor(stream.get(), sampleRate,
-                                             static_cast<unsigned int>(channels), bits, {}, 0));
+        writer.reset(format->createWriterFor(stream.get(), source.sampleRate,
+                                             static_cast<unsigned int>(source.channels), bits, {},
+                                             0));
         if (writer == nullptr)
             fail("cannot write " + format->getFormatName() + " at this rate or bit depth");
         stream.release(); // the writer owns it now
     }
 
-    std::vector<ChannelStats> inputStats(static_cast<size_t>(channels));
-    std::vector<ChannelStats> outputStats(static_cast<size_t>(channels));
-    LoudnessMeter inputLoudness(channels, sampleRate);
-    LoudnessMeter outputLoudness(channels, sampleRate);
-    float highestActivity = 0.0f;
-
-    juce::AudioBuffer<float> buffer(channels, options.blockSize);
-    juce::MidiBuffer midi;
-    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0, streamFrames);
-
-    for (juce::int64 done = 0; done < streamFrames;)
-    {
-        const int n =
-            static_cast<int>(std::min<juce::int64>(options.blockSize, streamFrames - done));
-        buffer.setSize(channels, n, false, false, true);
-        buffer.clear();
-        // The part of this block that is input; the rest is the silence after it.
-        const int fromInput = static_cast<int>(std::clamp<juce::int64>(totalFrames - done, 0, n));
-        if (fromInput > 0)
-        {
-            juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), channels, 0,
-                                               fromInput);
-            if (demo)
-                writeDemoSignal(inputPart, done, fromInput);
-            else if (!reader->read(&inputPart, 0, fromInput, done, true, true))
-                fail("reading '" + options.input.getFileName() + "' failed");
-            else if (opened.stream->lostItsPlace())
-                fail("'" + options.input.getFileName() +
-                     "' is damaged: its audio breaks off before frame " + juce::String(done) +
-                     " of the " + juce::String(totalFrames) + " it claims");
-            for (int channel = 0; channel < channels; ++channel)
-                inputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel),
-                                                             fromInput);
-            inputLoudness.add(buffer, 0, fromInput);
-        }
-
-        processor.processBlock(buffer, midi);
-        highestActivity = std::max(highestActivity, processor.getClipActivity());
-
-        // The frames still within the latency are not written.
-        const int skip = static_cast<int>(std::clamp<juce::int64>(latency - done, 0, n));
-        if (n > skip)
-        {
-            for (int channel = 0; channel < channels; ++channel)
-                outputStats[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel, skip),
-                                                              n - skip);
-            outputLoudness.add(buffer, skip, n - skip);
-            if (!writer->writeFromAudioSampleBuffer(buffer, skip, n - skip))
-                fail("writing '" + output.getFullPathName() + "' failed");
-        }
-        done += n;
-        progress.update(done);
-    }
+    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0,
+                         source.frames + processor->getLatencySamples());
+    RenderSummary summary;
+    summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
+    summary.figures = runPass(options, source, *processor, writer.get(), &progress);
     progress.finish();
-    processor.releaseResources();
+    processor->releaseResources();
 
     writer.reset(); // flushes and closes the temporary file
     if (!temporary.overwriteTargetFileWithTemporary())
@@ -378,62 +396,20 @@ int render(const RenderOptions& options, std::ostream& out)
     if (options.saveState != juce::File())
     {
         juce::MemoryBlock state;
-        processor.getStateInformation(state);
+        processor->getStateInformation(state);
         replaceAtomically(options.saveState, state);
     }
 
-    const auto source = demo ? juce::String("built-in demo signal") : options.input.getFileName();
-    const auto in = inputLoudness.figures();
-    const auto done = outputLoudness.figures();
-    const double change = done.integratedLufs - in.integratedLufs;
+    summary.source = source.name;
+    summary.outputFile = output.getFullPathName();
+    summary.channels = source.channels;
+    summary.sampleRate = source.sampleRate;
+    summary.frames = source.frames;
+    summary.block = options.blockSize;
     if (options.json)
-    {
-        auto* summary = new juce::DynamicObject();
-        summary->setProperty("source", source);
-        summary->setProperty("outputFile", output.getFullPathName());
-        summary->setProperty("channels", channels);
-        summary->setProperty("sampleRate", sampleRate);
-        summary->setProperty("frames", totalFrames);
-        summary->setProperty("block", options.blockSize);
-        summary->setProperty("latencyCompensated", latency);
-        summary->setProperty("input", jsonFigures(in, inputStats, totalFrames));
-        summary->setProperty("output", jsonFigures(done, outputStats, totalFrames));
-        summary->setProperty("loudnessChangeLu", jsonNumber(change));
-        summary->setProperty("highestClipActivity", highestActivity);
-        out << juce::JSON::toString(juce::var(summary), true) << "\n";
-        return renderSucceeded;
-    }
-
-    out << "source: " << source << ", " << channels << " ch, " << sampleRate << " Hz, "
-        << totalFrames << " frames, block " << options.blockSize << "\n";
-    out << "               peak              RMS\n";
-    const char* names[] = {"L", "R"};
-    for (const auto* stage : {"in ", "out"})
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            const auto& stats =
-                (stage[0] == 'i' ? inputStats : outputStats)[static_cast<size_t>(channel)];
-            const double rms = totalFrames > 0 ? std::sqrt(stats.sumOfSquares / totalFrames) : 0.0;
-            out << stage << " " << (channels == 1 ? "M" : names[channel]) << "   "
-                << decibels(stats.peak) << "   " << decibels(rms) << "\n";
-        }
-
-    juce::int64 overs = 0;
-    for (const auto& stats : outputStats)
-        overs += stats.overFullScale;
-    out << "output samples over full scale: " << overs << "\n";
-    out << "highest clip activity: " << juce::String(highestActivity, 4) << "\n";
-    out << "loudness   integrated      range    sample peak     true peak\n";
-    for (const auto& [stage, figures] : {std::pair{"in ", in}, {"out", done}})
-        out << stage << juce::String(tenths(figures.integratedLufs, "LUFS")).paddedLeft(' ', 18)
-            << juce::String(tenths(figures.rangeLu, "LU")).paddedLeft(' ', 11)
-            << juce::String(tenths(figures.samplePeakDbfs, "dBFS")).paddedLeft(' ', 15)
-            << juce::String(tenths(figures.truePeakDbtp, "dBTP")).paddedLeft(' ', 14) << "\n";
-    out << "change: "
-        << (std::isfinite(change) ? (change >= 0.0 ? "+" : "") + juce::String(change, 1)
-                                  : juce::String("n/a"))
-        << " LU at " << tenths(done.truePeakDbtp, "dBTP") << "\n";
-    out << "wrote " << output.getFullPathName() << "\n";
+        printJsonSummary(out, summary);
+    else
+        printSummary(out, summary);
     return renderSucceeded;
 }
 } // namespace

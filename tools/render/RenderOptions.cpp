@@ -24,6 +24,9 @@ juce::String renderUsage()
            "  --keep-latency        write the processed stream as it comes, late by the\n"
            "                        plug-in's latency (49 frames with HQ on); by default\n"
            "                        the output lines up with the input, as a DAW's export\n"
+           "  --target-lufs X       find the clip amount (0 to 15 dB) at which the output\n"
+           "                        reaches X LUFS integrated, to within 0.1 LU, and render\n"
+           "                        with it (--save-state keeps it)\n"
            "  --json                print the summary as one JSON object\n"
            "  -q, --quiet           no progress bar\n"
            "  -h, --help            this text\n";
@@ -59,7 +62,8 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         const auto& argument = arguments[i];
         const auto takesValue = argument == "-o" || argument == "--output" || argument == "--set" ||
                                 argument == "--block" || argument == "--bits" ||
-                                argument == "--load-state" || argument == "--save-state";
+                                argument == "--load-state" || argument == "--save-state" ||
+                                argument == "--target-lufs";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -118,6 +122,19 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
             }
             options.bitDepth = bits;
         }
+        else if (argument == "--target-lufs")
+        {
+            const auto text = arguments[++i].trim();
+            const double value = text.getDoubleValue();
+            if (!text.containsOnly("-+.0123456789") || !text.containsAnyOf("0123456789") ||
+                !(value >= -70.0 && value <= 0.0))
+            {
+                error = "--target-lufs expects a loudness from -70 to 0 LUFS, got '" +
+                        arguments[i] + "'";
+                return std::nullopt;
+            }
+            options.targetLufs = value;
+        }
         else if (argument == "--load-state")
         {
             options.loadState = fileArgument(arguments[++i]);
@@ -143,5 +160,10 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         }
     }
 
+    if (options.targetLufs.has_value() && options.parameters.containsKey("clip"))
+    {
+        error = "--target-lufs chooses the clip amount itself; leave out --set clip";
+        return std::nullopt;
+    }
     return options;
 }

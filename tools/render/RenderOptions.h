@@ -14,8 +14,9 @@ struct RenderOptions
     juce::File loadState;
     juce::File saveState;
     bool quiet = false;
-    bool keepLatency = false; // write the raw stream, late by the plug-in's latency
-    bool json = false;        // the summary as one JSON object
+    bool keepLatency = false;         // write the raw stream, late by the plug-in's latency
+    bool json = false;                // the summary as one JSON object
+    std::optional<double> targetLufs; // find the clip amount that reaches this loudness
     bool help = false;
 };
 
