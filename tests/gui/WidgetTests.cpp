@@ -29,6 +29,12 @@ TEST(BaseLookAndFeel, InstallsTheEmbeddedFaceForEveryDefaultFontAndKeepsIt)
         EXPECT_EQ(juce::Font(12.0f).getTypefacePtr()->getName(), "Barlow");
     }
     EXPECT_EQ(juce::Font(15.0f).getTypefacePtr()->getName(), "Barlow");
+    // One face for the process, however many editors come and go.
+    const juce::Typeface::Ptr first = juce::Font(12.0f).getTypefacePtr();
+    {
+        Gui::BaseLookAndFeel another;
+        EXPECT_EQ(juce::Font(12.0f).getTypefacePtr(), first);
+    }
     EXPECT_EQ(juce::Font(13.0f, juce::Font::plain)
                   .withExtraKerningFactor(0.15f)
                   .getTypefacePtr()
