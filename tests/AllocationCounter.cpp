@@ -15,7 +15,19 @@ void noteAllocation()
 }
 } // namespace
 
-#if !defined(QUORVEL_SANITIZED)
+#if defined(QUORVEL_SANITIZED)
+// The sanitizers bring their own allocator, which calls a hook of ours on
+// every allocation, C and C++ alike.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace
+{
+// Both hooks must be given, or neither is installed.
+const bool hooked = __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t)
+                                                              { noteAllocation(); },
+                                                              [](const volatile void*) {}) != 0;
+} // namespace
+#else
 // Interpose glibc's allocator entry points; every C and C++ allocation in the
 // process (JUCE's HeapBlock uses malloc directly) passes through these.
 extern "C"
@@ -63,7 +75,7 @@ namespace testing_support
 bool allocationCountingAvailable()
 {
 #if defined(QUORVEL_SANITIZED)
-    return false;
+    return hooked;
 #else
     return true;
 #endif

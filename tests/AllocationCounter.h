@@ -1,8 +1,8 @@
 #pragma once
 
-// Counts heap allocations made by the calling thread while a scope is open.
-// Built only where we can interpose the C allocator (not under sanitizers,
-// which bring their own).
+// Counts heap allocations made by the calling thread while a scope is open:
+// through the C allocator's entry points in plain builds, through the
+// sanitizers' allocation hook in sanitizer builds.
 namespace testing_support
 {
 bool allocationCountingAvailable();

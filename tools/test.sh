@@ -6,6 +6,8 @@
 # corpora and fuzzes each target briefly (QUORVEL_FUZZ_RUNS inputs, 10000 by
 # default), then the Windows DLLs' tests under Wine (unless
 # QUORVEL_SKIP_WINDOWS=1), then the release build's full suite through CTest.
+# Both sanitizer trees also run the soak program (many instances under load)
+# for QUORVEL_SOAK_SECONDS, 60 by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,10 +15,13 @@ tools/setup-debian.sh
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZER=thread -DQUORVEL_JUCE_CHECKS=ON \
     -DQUORVEL_FORMATS=Standalone -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF
-cmake --build build-tsan --target quorvel-tests
+cmake --build build-tsan --target quorvel-tests quorvel-soak
 echo "== ThreadSanitizer run"
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --output-on-failure -j2)
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+(cd build-tsan && ctest --output-on-failure -j2)
+echo "== Soak under ThreadSanitizer for ${QUORVEL_SOAK_SECONDS:=60} s"
+build-tsan/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS"
+unset TSAN_OPTIONS
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUORVEL_SANITIZER=address,undefined -DQUORVEL_FUZZ=ON \
@@ -25,10 +30,16 @@ cmake --build build-fuzz
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer run, fuzz corpora included"
 ubsan_suppressions="$PWD/tests/sanitizers/ubsan.supp"
 lsan_suppressions="$PWD/tests/sanitizers/lsan.supp"
+export LSAN_OPTIONS="suppressions=$lsan_suppressions:print_suppressions=0"
 (cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
-    LSAN_OPTIONS="suppressions=$lsan_suppressions:print_suppressions=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
     ctest --output-on-failure -j2)
+echo "== Soak under AddressSanitizer and LeakSanitizer for $QUORVEL_SOAK_SECONDS s"
+# A small quarantine: the freed memory that ASan holds back to catch late
+# uses would otherwise read as growth.
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=8" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
+    build-fuzz/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS"
 # A fixed seed and number of inputs make the run repeatable; the time limit
 # only bounds it.
 echo "== Fuzzing each target for ${QUORVEL_FUZZ_RUNS:=10000} inputs (seed ${QUORVEL_FUZZ_SEED:=1})"

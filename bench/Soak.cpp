@@ -1,0 +1,411 @@
+// A mix session's worth of instances under load, for a given time: two audio
+// threads process half the instances each with random automation of every
+// parameter and the host bypass (HQ switched now and then), a third thread
+// saves and restores states, and the message thread opens and closes
+// editors. Prints what was done and what went wrong; exits non-zero when
+// anything that must stay zero did not, or memory kept growing.
+//
+//   quorvel-soak [--instances N] [--seconds S] [--seed N]
+
+#include "AllocationCounter.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <juce_events/juce_events.h>
+#include <malloc.h>
+#include <memory>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace juce
+{
+// JUCE's own step of the Linux message loop (not in its public headers).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Locks taken by the calling thread: the soak links with
+// --wrap=pthread_mutex_lock, so every mutex our code and JUCE's take passes here.
+thread_local long locksTaken = 0;
+} // namespace
+
+extern "C"
+{
+    size_t __sanitizer_get_current_allocated_bytes();
+    int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
+    int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
+    {
+        ++locksTaken;
+        return __real_pthread_mutex_lock(mutex);
+    }
+}
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int channels = 2;
+// How many blocks the output gain takes to glide to a new target.
+constexpr int glideBlocks = static_cast<int>(0.2 * sampleRate / blockSize) + 2;
+
+struct Options
+{
+    int instances = 32;
+    double seconds = 10.0;
+    int seed = 1;
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        const juce::String value = hasValue ? juce::String(argv[i + 1]) : juce::String();
+        if (argument == "--instances" && hasValue && value.containsOnly("0123456789") &&
+            value.getIntValue() >= 2 && value.getIntValue() <= 1024)
+            options.instances = value.getIntValue();
+        else if (argument == "--seconds" && hasValue && value.getDoubleValue() > 0.0)
+            options.seconds = value.getDoubleValue();
+        else if (argument == "--seed" && hasValue && value.containsOnly("0123456789"))
+            options.seed = value.getIntValue();
+        else
+        {
+            std::cerr << "quorvel-soak: error: bad argument '" << argv[i]
+                      << "'\nusage: quorvel-soak [--instances 2..1024] [--seconds S] [--seed N]\n";
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Resident memory now, in MiB.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The program's own heap in use, in MiB: what a leak would make grow. The
+// resident size also counts what the sanitizers keep for themselves.
+double heapMegabytes()
+{
+    // The editor's decoded pictures stay cached for a while after it
+    // closes; what comes and goes with them is not growth.
+    juce::ImageCache::releaseUnusedImages();
+#if defined(QUORVEL_SANITIZED)
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes()) / 1048576.0;
+#else
+    const auto info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+#endif
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One plug-in instance as a host drives it from the audio thread.
+struct Voice
+{
+    explicit Voice(int seed) : random(seed)
+    {
+        processor.setPlayConfigDetails(channels, channels, sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+    }
+
+    // The highest output gain the glide may be at: every target since the
+    // gain last came to rest counts, since a glide starts from wherever the
+    // previous one had got to. It only moves while blocks are processed (the
+    // host's bypass leaves it where it was).
+    float outputBound(float target, bool processed)
+    {
+        if (target != lastTarget)
+        {
+            lastTarget = target;
+            steadyBlocks = 0;
+            bound = std::max(bound, target);
+        }
+        else if (processed && ++steadyBlocks > glideBlocks)
+            bound = target;
+        return bound;
+    }
+
+    QuorvelAudioProcessor processor;
+    juce::Random random;
+    juce::AudioBuffer<float> buffer{channels, blockSize};
+    float lastTarget = 1.0f;
+    float bound = 1.0f;
+    int steadyBlocks = 0;
+    bool hostBypassed = false;
+};
+
+struct Totals
+{
+    std::atomic<long long> blocks{0}, frames{0}, hqSwitches{0}, allocations{0}, locks{0},
+        notificationLocks{0}, nonFinite{0}, overCeiling{0};
+    std::atomic<long long> restores{0}, editors{0};
+    std::atomic<double> audioCpuSeconds{0.0};
+};
+
+float parameterValue(QuorvelAudioProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getRawParameterValue(id)->load();
+}
+
+// Host automation, as a host sends it from the audio thread: now and then
+// one parameter moves, HQ switches rarely, the host bypass now and then.
+void automate(Voice& voice, Totals& totals)
+{
+    auto& random = voice.random;
+    auto& parameters = voice.processor.valueTreeState;
+    if (random.nextInt(8) == 0)
+    {
+        const char* ids[] = {"input", "output", "clip", "clipCurve", "clipBypass"};
+        parameters.getParameter(ids[random.nextInt(5)])->setValueNotifyingHost(random.nextFloat());
+    }
+    if (random.nextInt(400) == 0)
+    {
+        auto* quality = parameters.getParameter("quality");
+        quality->setValueNotifyingHost(quality->getValue() < 0.5f ? 1.0f : 0.0f);
+        ++totals.hqSwitches;
+    }
+    if (random.nextInt(200) == 0)
+        voice.hostBypassed = !voice.hostBypassed;
+}
+
+void fillInput(Voice& voice)
+{
+    // Up to twice full scale: the clip stage and the ceiling have work.
+    const float level = 2.0f * voice.random.nextFloat();
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        float* samples = voice.buffer.getWritePointer(channel);
+        for (int i = 0; i < blockSize; ++i)
+            samples[i] = level * (2.0f * voice.random.nextFloat() - 1.0f);
+    }
+}
+
+void runBlock(Voice& voice, Totals& totals)
+{
+    auto& processor = voice.processor;
+    {
+        const long before = locksTaken;
+        automate(voice, totals);
+        totals.notificationLocks += locksTaken - before;
+    }
+    fillInput(voice);
+
+    const bool clipStageActive = parameterValue(processor, "clipBypass") < 0.5f;
+    const float bound =
+        voice.outputBound(juce::Decibels::decibelsToGain(parameterValue(processor, "output")),
+                          !voice.hostBypassed) *
+        1.001f;
+
+    juce::MidiBuffer midi;
+    const long locksBefore = locksTaken;
+    {
+        testing_support::ScopedAllocationCount count;
+        if (voice.hostBypassed)
+            processor.processBlockBypassed(voice.buffer, midi);
+        else
+            processor.processBlock(voice.buffer, midi);
+        totals.allocations += count.count();
+    }
+    totals.locks += locksTaken - locksBefore;
+
+    // A restore may have switched the clip stage during the block: the
+    // ceiling is only checked when it was on before and after. The output
+    // gain's glide adds up float steps, which may overshoot its target by a
+    // few parts in ten thousand (below 0.01 dB) on the way.
+    const bool checkCeiling =
+        !voice.hostBypassed && clipStageActive && parameterValue(processor, "clipBypass") < 0.5f;
+    long long nonFinite = 0, over = 0;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* samples = voice.buffer.getReadPointer(channel);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            nonFinite += std::isfinite(samples[i]) ? 0 : 1;
+            over += checkCeiling && std::abs(samples[i]) > bound ? 1 : 0;
+        }
+    }
+    totals.nonFinite += nonFinite;
+    totals.overCeiling += over;
+    ++totals.blocks;
+    totals.frames += blockSize;
+}
+
+// Runs the message thread's queue for a while, as a host's event loop does.
+void dispatchMessagesFor(int milliseconds)
+{
+    const auto until =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (juce::Time::getMillisecondCounter() < until)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Checks that the counters count, so that zeros mean something.
+bool countersCount()
+{
+    static volatile const void* sink = nullptr;
+    testing_support::ScopedAllocationCount count;
+    std::vector<int> vector(100);
+    sink = vector.data();
+    juce::CriticalSection section;
+    const long before = locksTaken;
+    {
+        const juce::ScopedLock lock(section);
+    }
+    return count.count() >= 1 && locksTaken - before == 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return 2;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (!countersCount())
+    {
+        std::cerr << "quorvel-soak: error: the allocation or lock counter does not count\n";
+        return 1;
+    }
+
+    std::vector<std::unique_ptr<Voice>> voices;
+    for (int i = 0; i < options.instances; ++i)
+        voices.push_back(std::make_unique<Voice>(options.seed * 1000 + i));
+
+    Totals totals;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> audioThreads;
+    for (int thread = 0; thread < 2; ++thread)
+        audioThreads.emplace_back(
+            [&, thread]
+            {
+                const double start = threadCpuSeconds();
+                while (!stop.load())
+                    for (size_t i = static_cast<size_t>(thread); i < voices.size(); i += 2)
+                        runBlock(*voices[i], totals);
+                const double used = threadCpuSeconds() - start;
+                for (double seen = totals.audioCpuSeconds.load();
+                     !totals.audioCpuSeconds.compare_exchange_weak(seen, seen + used);)
+                {
+                }
+            });
+
+    // Saves a state from one instance and restores it into another, as a
+    // host does when it loads a project or recalls a preset.
+    std::thread restorer(
+        [&]
+        {
+            juce::Random random(options.seed);
+            while (!stop.load())
+            {
+                auto& from =
+                    voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+                auto& to =
+                    voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+                juce::MemoryBlock state;
+                from.getStateInformation(state);
+                to.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                ++totals.restores;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+
+    // The message thread: editors open on a random instance, draw a few
+    // frames and close again; memory is sampled as the run goes.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsed = [&]
+    { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
+    juce::Random random(options.seed + 7);
+    double memoryAtTenth = 0.0, heapAtTenth = 0.0, heapAtHalf = 0.0;
+    while (elapsed() < options.seconds)
+    {
+        auto& processor = voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        ++totals.editors;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            dispatchMessagesFor(20);
+            editor->createComponentSnapshot(editor->getLocalBounds());
+        }
+        editor.reset();
+        dispatchMessagesFor(10);
+        if (memoryAtTenth == 0.0 && elapsed() >= options.seconds / 10.0)
+        {
+            memoryAtTenth = residentMegabytes();
+            heapAtTenth = heapMegabytes();
+        }
+        if (heapAtHalf == 0.0 && elapsed() >= options.seconds / 2.0)
+            heapAtHalf = heapMegabytes();
+    }
+    stop.store(true);
+    for (auto& thread : audioThreads)
+        thread.join();
+    restorer.join();
+    const double memoryAtEnd = residentMegabytes();
+    const double heapAtEnd = heapMegabytes();
+    const double growth = heapAtEnd - heapAtTenth;
+    // JUCE's caches behind the editors fill over the first half minute or so
+    // (they level off near 10 MiB): a leak shows as growth that goes on.
+    const double lateGrowth = heapAtEnd - heapAtHalf;
+    const double audioSeconds = static_cast<double>(totals.frames.load()) / sampleRate;
+    const double cpuPerInstance = totals.audioCpuSeconds.load() / options.instances;
+
+    std::printf("soak: %d instances for %.0f s on 2 audio threads\n", options.instances, elapsed());
+    std::printf("blocks processed           %lld (%lld frames, %.1f s of audio per instance)\n",
+                totals.blocks.load(), totals.frames.load(), audioSeconds / options.instances);
+    std::printf("state restores             %lld\n", totals.restores.load());
+    std::printf("HQ switches                %lld\n", totals.hqSwitches.load());
+    std::printf("editors opened             %lld\n", totals.editors.load());
+    std::printf("allocations in processing  %lld (must be 0)\n", totals.allocations.load());
+    std::printf("locks in processing        %lld (must be 0)\n", totals.locks.load());
+    std::printf("locks in JUCE's parameter notification on the audio threads  %lld\n",
+                totals.notificationLocks.load());
+    std::printf("non-finite output samples  %lld (must be 0)\n", totals.nonFinite.load());
+    std::printf("samples above the ceiling  %lld (must be 0)\n", totals.overCeiling.load());
+    std::printf("peak memory                %.1f MiB\n", peakMegabytes());
+    std::printf("resident memory after 1/10 %.1f MiB, at the end %.1f MiB\n", memoryAtTenth,
+                memoryAtEnd);
+    std::printf("heap growth after 1/10     %.2f MiB (%.2f to %.2f)\n", growth, heapAtTenth,
+                heapAtEnd);
+    std::printf("heap growth after 1/2      %.2f MiB (must stay under 1)\n", lateGrowth);
+    std::printf("CPU per instance           %.3f s, %.2f ms per second of its audio\n",
+                cpuPerInstance, 1000.0 * cpuPerInstance / (audioSeconds / options.instances));
+
+    const bool clean = totals.allocations == 0 && totals.locks == 0 && totals.nonFinite == 0 &&
+                       totals.overCeiling == 0 && lateGrowth < 1.0 && totals.blocks > 0;
+    std::printf("%s\n", clean ? "soak passed" : "soak FAILED");
+    return clean ? 0 : 1;
+}
