@@ -331,6 +331,42 @@ TEST_F(RenderTool, ReachesATargetLoudnessOrSaysItCannot)
     EXPECT_FALSE(file("both.wav").exists());
 }
 
+// --plot draws what the clipper did: a sine driven into the curve for the
+// first half, silence after it. Inked where the output and its clip activity
+// are, plain where the silence is, the 0 dBFS line drawn across.
+TEST_F(RenderTool, PlotShowsTheEnvelopesTheClipActivityAndTheCurve)
+{
+    const double rate = 48000.0;
+    auto input = makeSignal(2, 96000, sine(440.0, rate, 0.5f));
+    input.clear(48000, 48000);
+    writeAudio(file("half.wav"), input, rate);
+    const auto result =
+        run({file("half.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q",
+             "--set", "clip=12", "--plot", file("plot.png").getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom(file("plot.png"));
+    ASSERT_EQ(image.getWidth(), 1200);
+    ASSERT_EQ(image.getHeight(), 640);
+    const auto pink = [&image](int x, int y)
+    {
+        const auto pixel = image.getPixelAt(x, y);
+        return pixel.getRed() > 150 && pixel.getGreen() < 100;
+    };
+    // The waveform area is x 20 to 900, its axis at y 250, full scale 150 above it.
+    EXPECT_TRUE(pink(200, 250)) << "the output's envelope while the sine plays";
+    EXPECT_TRUE(pink(200, 150)) << "driven past full scale and held at it";
+    EXPECT_FALSE(pink(200, 90)) << "nothing above full scale";
+    EXPECT_FALSE(pink(700, 250)) << "silence";
+    EXPECT_GT(image.getPixelAt(700, 100).getBrightness(),
+              image.getPixelAt(700, 120).getBrightness())
+        << "the 0 dBFS line";
+    // The clip activity strip, y 470 to 560.
+    EXPECT_TRUE(pink(200, 555)) << "clip activity while the sine plays";
+    EXPECT_FALSE(pink(700, 555)) << "no clip activity in the silence";
+    EXPECT_FALSE(file("half-quorvel.wav").exists());
+}
+
 TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
 {
     const struct

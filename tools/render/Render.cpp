@@ -1,8 +1,10 @@
 #include "Render.h"
 
 #include "AudioFileGuard.h"
+#include "Plot.h"
 #include "Summary.h"
 
+#include "processor/ClipCurve.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
@@ -231,7 +233,8 @@ makeProcessor(const RenderOptions& options, const Source& source, std::optional<
 // frames of silence follow the input, so the output lines up with the input
 // and is exactly as long (unless the options keep the latency).
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
-                    juce::AudioFormatWriter* writer, ProgressBar* progress)
+                    juce::AudioFormatWriter* writer, ProgressBar* progress,
+                    RenderPlot* plot = nullptr)
 {
     const int channels = source.channels;
     const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
@@ -267,6 +270,8 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 figures.inputChannels[static_cast<size_t>(channel)].add(
                     buffer.getReadPointer(channel), fromInput);
             inputLoudness.add(buffer, 0, fromInput);
+            if (plot != nullptr)
+                plot->addInput(buffer, 0, fromInput, done);
         }
 
         processor.processBlock(buffer, midi);
@@ -280,6 +285,11 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 figures.outputChannels[static_cast<size_t>(channel)].add(
                     buffer.getReadPointer(channel, skip), n - skip);
             outputLoudness.add(buffer, skip, n - skip);
+            if (plot != nullptr)
+            {
+                plot->addOutput(buffer, skip, n - skip, done + skip - latency);
+                plot->addActivity(done + skip - latency, n - skip, processor.getClipActivity());
+            }
             if (writer != nullptr && !writer->writeFromAudioSampleBuffer(buffer, skip, n - skip))
                 fail("writing the output failed");
         }
@@ -327,6 +337,27 @@ float clipForLoudness(const RenderOptions& options, Source& source, std::ostream
         (lufs < target ? below : above) = middle;
     }
     return static_cast<float>(above) / 100.0f;
+}
+
+void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProcessor& processor,
+               const juce::String& source, const PassFigures& figures)
+{
+    const auto raw = [&processor](const char* id)
+    { return processor.valueTreeState.getRawParameterValue(id)->load(); };
+    const RenderPlot::Settings settings{
+        juce::Decibels::decibelsToGain(raw(clipInfo.id)),
+        Dsp::kneeHalfWidth(normalise(clipCurveInfo, raw(clipCurveInfo.id))),
+        raw(clipBypassInfo.id) == 0.0f};
+    const double change = figures.output.integratedLufs - figures.input.integratedLufs;
+    const auto title =
+        source + ": in " + tenths(figures.input.integratedLufs, "LUFS") + ", out " +
+        tenths(figures.output.integratedLufs, "LUFS") + " (" + (change >= 0.0 ? "+" : "") +
+        tenths(change, "LU") + " at " + tenths(figures.output.truePeakDbtp, "dBTP") + "), clip " +
+        juce::String(raw(clipInfo.id), 2) + " dB, curve " + juce::String(raw(clipCurveInfo.id), 0);
+    juce::MemoryOutputStream png;
+    if (!juce::PNGImageFormat().writeImageToStream(plot.draw(settings, title), png))
+        fail("cannot draw the plot");
+    replaceAtomically(file, png.getMemoryBlock());
 }
 
 int render(const RenderOptions& options, std::ostream& out)
@@ -385,7 +416,11 @@ int render(const RenderOptions& options, std::ostream& out)
                          source.frames + processor->getLatencySamples());
     RenderSummary summary;
     summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
-    summary.figures = runPass(options, source, *processor, writer.get(), &progress);
+    std::optional<RenderPlot> plot;
+    if (options.plot != juce::File())
+        plot.emplace(source.frames);
+    summary.figures = runPass(options, source, *processor, writer.get(), &progress,
+                              plot.has_value() ? &*plot : nullptr);
     progress.finish();
     processor->releaseResources();
 
@@ -399,6 +434,8 @@ int render(const RenderOptions& options, std::ostream& out)
         processor->getStateInformation(state);
         replaceAtomically(options.saveState, state);
     }
+    if (plot.has_value())
+        writePlot(options.plot, *plot, *processor, source.name, summary.figures);
 
     summary.source = source.name;
     summary.outputFile = output.getFullPathName();

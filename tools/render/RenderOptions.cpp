@@ -27,6 +27,8 @@ juce::String renderUsage()
            "  --target-lufs X       find the clip amount (0 to 15 dB) at which the output\n"
            "                        reaches X LUFS integrated, to within 0.1 LU, and render\n"
            "                        with it (--save-state keeps it)\n"
+           "  --plot FILE.png       draw the input's and output's envelopes, the clip\n"
+           "                        activity, the transfer line and the loudness figures\n"
            "  --json                print the summary as one JSON object\n"
            "  -q, --quiet           no progress bar\n"
            "  -h, --help            this text\n";
@@ -63,7 +65,7 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         const auto takesValue = argument == "-o" || argument == "--output" || argument == "--set" ||
                                 argument == "--block" || argument == "--bits" ||
                                 argument == "--load-state" || argument == "--save-state" ||
-                                argument == "--target-lufs";
+                                argument == "--target-lufs" || argument == "--plot";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -134,6 +136,15 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
                 return std::nullopt;
             }
             options.targetLufs = value;
+        }
+        else if (argument == "--plot")
+        {
+            options.plot = fileArgument(arguments[++i]);
+            if (!options.plot.hasFileExtension("png"))
+            {
+                error = "--plot expects a .png file name, got '" + arguments[i] + "'";
+                return std::nullopt;
+            }
         }
         else if (argument == "--load-state")
         {

@@ -17,6 +17,7 @@ struct RenderOptions
     bool keepLatency = false;         // write the raw stream, late by the plug-in's latency
     bool json = false;                // the summary as one JSON object
     std::optional<double> targetLufs; // find the clip amount that reaches this loudness
+    juce::File plot;                  // none: no picture
     bool help = false;
 };
 
