@@ -367,6 +367,58 @@ TEST_F(RenderTool, PlotShowsTheEnvelopesTheClipActivityAndTheCurve)
     EXPECT_FALSE(file("half-quorvel.wav").exists());
 }
 
+// Several inputs render side by side into one folder, each under its own
+// name and exactly as it renders alone; a bad file gets its one-line error,
+// the others still render, and the exit status says not all did.
+TEST_F(RenderTool, RendersManyFilesIntoAFolder)
+{
+    writeAudio(file("one.wav"), makeSignal(1, 30000, sine(300.0, 44100.0, 0.9f)), 44100.0);
+    writeAudio(file("two.aiff"), makeSignal(2, 20000, sine(500.0, 48000.0, 0.7f)), 48000.0, 24);
+    writeAudio(file("three.flac"), makeSignal(2, 25000, sine(700.0, 96000.0, 0.8f)), 96000.0, 24);
+    file("broken.wav").replaceWithText("not audio");
+    const juce::StringArray names{"one.wav", "two.aiff", "broken.wav", "three.flac"};
+    juce::StringArray arguments;
+    for (const auto& name : names)
+        arguments.add(file(name).getFullPathName());
+    arguments.addArray(
+        juce::StringArray{"-o", file("rendered").getFullPathName(), "--set", "clip=6"});
+
+    const auto result = run(arguments);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    for (const auto& name : names)
+        EXPECT_TRUE(result.output.contains("] " + name + ": ")) << name << result.output;
+    EXPECT_TRUE(result.output.contains("broken.wav: error: cannot read")) << result.output;
+    EXPECT_TRUE(result.output.contains("file                                  in LUFS"));
+    EXPECT_FALSE(file("rendered").getChildFile("broken.wav").exists());
+
+    for (const auto* name : {"one.wav", "two.aiff", "three.flac"})
+    {
+        SCOPED_TRACE(name);
+        const auto alone = file(juce::String("alone-") + name);
+        ASSERT_EQ(run({file(name).getFullPathName(), "-o", alone.getFullPathName(), "--set",
+                       "clip=6", "-q"})
+                      .exitCode,
+                  0);
+        const auto together = readAudio(file("rendered").getChildFile(name));
+        const auto single = readAudio(alone);
+        ASSERT_EQ(together.getNumChannels(), single.getNumChannels());
+        for (int channel = 0; channel < single.getNumChannels(); ++channel)
+            EXPECT_TRUE(identicalChannel(together, single, channel));
+    }
+
+    arguments.add("--json");
+    const auto json = juce::JSON::parse(run(arguments).output);
+    ASSERT_EQ(json.size(), 4);
+    EXPECT_EQ(json[2]["source"].toString(), "broken.wav");
+    EXPECT_TRUE(json[2]["error"].toString().startsWith("cannot read"));
+    EXPECT_EQ(json[3]["source"].toString(), "three.flac");
+
+    const auto noFolder =
+        run({file("one.wav").getFullPathName(), file("two.aiff").getFullPathName()});
+    EXPECT_EQ(noFolder.exitCode, 2);
+    EXPECT_TRUE(noFolder.output.contains("several inputs need -o FOLDER"));
+}
+
 TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
 {
     const struct
@@ -584,7 +636,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{in, "-o", existing, "--load-state", file("none.state").getFullPathName()},
          "cannot read state file"},
         {{in, "-o", existing, "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{in, in, "-o", existing}, "only one input file"},
+        {{in, in, "-o", existing}, "several inputs render into a folder, and"},
+        {{in, in, "-o", file("folder").getFullPathName()}, "two inputs share the name 'in.wav'"},
         {{in, "-o"}, "needs a value"},
     };
 

@@ -360,7 +360,7 @@ void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProce
     replaceAtomically(file, png.getMemoryBlock());
 }
 
-int render(const RenderOptions& options, std::ostream& out)
+int render(const RenderOptions& options, std::ostream& out, RenderSummary& summary)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -414,7 +414,6 @@ int render(const RenderOptions& options, std::ostream& out)
 
     ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0,
                          source.frames + processor->getLatencySamples());
-    RenderSummary summary;
     summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
     std::optional<RenderPlot> plot;
     if (options.plot != juce::File())
@@ -451,11 +450,16 @@ int render(const RenderOptions& options, std::ostream& out)
 }
 } // namespace
 
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err)
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              RenderSummary* summary)
 {
     try
     {
-        return render(options, out);
+        RenderSummary measured;
+        const int code = render(options, out, measured);
+        if (summary != nullptr)
+            *summary = measured;
+        return code;
     }
     catch (const RenderError& error)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "Summary.h"
 
 #include <iosfwd>
 
@@ -12,7 +13,8 @@ enum RenderExitCode
     renderUsageError = 2
 };
 
-// Runs one render as the options say, reporting to out and err.
-// Never writes a partial output: the result appears under its name only
-// once it is complete.
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+// Runs one render as the options say, reporting to out and err, and hands
+// what it measured to `summary` if given. Never writes a partial output: the
+// result appears under its name only once it is complete.
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              RenderSummary* summary = nullptr);

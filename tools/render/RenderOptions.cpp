@@ -4,14 +4,16 @@
 
 juce::String renderUsage()
 {
-    return juce::String("usage: quorvel-render [options] [INPUT]\n"
+    return juce::String("usage: quorvel-render [options] [INPUT...]\n"
                         "\n"
                         "Renders INPUT (WAV, AIFF or FLAC; mono or stereo) through the plug-in.\n"
-                        "Without INPUT, renders a built-in demo signal.\n"
+                        "Without INPUT, renders a built-in demo signal. Several INPUTs render\n"
+                        "side by side into the folder -o names, each under its own name.\n"
                         "\n"
                         "options:\n"
                         "  -o, --output FILE     where to write (.wav, .aif/.aiff or .flac);\n"
-                        "                        default INPUT-quorvel.wav, or quorvel-demo.wav\n"
+                        "                        default INPUT-quorvel.wav, or quorvel-demo.wav;\n"
+                        "                        with several inputs, the folder to render into\n"
                         "  --set ID=VALUE        set a parameter in its own units, for example\n"
                         "                        --set clip=7.5 --set quality=on (repeatable)\n"
                         "                        ids: ") +
@@ -57,7 +59,6 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
                                                 juce::String& error)
 {
     RenderOptions options;
-    bool haveInput = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -159,15 +160,44 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
             error = "unknown option '" + argument + "'";
             return std::nullopt;
         }
-        else if (!haveInput)
-        {
-            options.input = fileArgument(argument);
-            haveInput = true;
-        }
         else
         {
-            error = "only one input file is accepted, got a second: '" + argument + "'";
+            options.inputs.push_back(fileArgument(argument));
+        }
+    }
+
+    if (options.inputs.size() == 1)
+        options.input = options.inputs.front();
+    if (options.inputs.size() > 1)
+    {
+        // Each file renders into the output folder under its own name; one
+        // state or picture cannot stand for them all.
+        if (options.output == juce::File())
+        {
+            error = "several inputs need -o FOLDER to render into";
             return std::nullopt;
+        }
+        if (options.output.existsAsFile())
+        {
+            error = "several inputs render into a folder, and '" +
+                    options.output.getFullPathName() + "' is a file";
+            return std::nullopt;
+        }
+        if (options.saveState != juce::File() || options.plot != juce::File())
+        {
+            error = "--save-state and --plot take a single input";
+            return std::nullopt;
+        }
+        juce::StringArray names;
+        for (const auto& input : options.inputs)
+        {
+            if (names.contains(input.getFileName()))
+            {
+                error = "two inputs share the name '" + input.getFileName() +
+                        "'; each renders into the folder under its own name";
+                return std::nullopt;
+            }
+            names.add(input.getFileName());
         }
     }
 

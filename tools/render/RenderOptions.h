@@ -2,11 +2,13 @@
 
 #include <juce_core/juce_core.h>
 #include <optional>
+#include <vector>
 
 // What one run of the render tool was asked to do.
 struct RenderOptions
 {
     juce::File input;                 // none: render the built-in demo signal
+    std::vector<juce::File> inputs;   // every input given; more than one renders them all
     juce::File output;                // none: derived from the input's name
     juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
     int blockSize = 512;

@@ -1,3 +1,4 @@
+#include "Batch.h"
 #include "Render.h"
 
 #include <iostream>
@@ -26,5 +27,7 @@ int main(int argc, char* argv[])
         return renderSucceeded;
     }
 
+    if (options->inputs.size() > 1)
+        return runBatch(*options, std::cout, std::cerr);
     return runRender(*options, std::cout, std::cerr);
 }
