@@ -27,6 +27,28 @@ void finish(benchmark::State& state, int block)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
 }
 
+// The chain prepared as the processor prepares it, with its level meters.
+struct PreparedChain
+{
+    PreparedChain(bool hq, int channels, int block, float driveDecibels)
+    {
+        Dsp::ClipChain::Settings settings;
+        settings.quality = hq ? 1 : 0;
+        settings.drive = juce::Decibels::decibelsToGain(driveDecibels);
+        clipper.prepare(sampleRate, block, channels, settings);
+        inputLevels.prepare(sampleRate);
+        outputLevels.prepare(sampleRate);
+    }
+
+    void process(juce::AudioBuffer<float>& buffer)
+    {
+        clipper.process(buffer, inputLevels, outputLevels);
+    }
+
+    Dsp::ClipChain clipper;
+    Dsp::LevelPair inputLevels, outputLevels;
+};
+
 void chain(benchmark::State& state)
 {
     const bool hq = state.range(0) != 0;
@@ -34,14 +56,7 @@ void chain(benchmark::State& state)
     const int block = static_cast<int>(state.range(2));
     const bool clipping = state.range(3) != 0;
 
-    Dsp::ClipChain::Settings settings;
-    settings.quality = hq ? 1 : 0;
-    settings.drive = juce::Decibels::decibelsToGain(clipping ? 6.0f : 0.0f);
-    Dsp::ClipChain clipper;
-    clipper.prepare(sampleRate, block, channels, settings);
-    Dsp::LevelPair inputLevels, outputLevels;
-    inputLevels.prepare(sampleRate);
-    outputLevels.prepare(sampleRate);
+    PreparedChain prepared(hq, channels, block, clipping ? 6.0f : 0.0f);
 
     // Processed in place over and over. With 6 dB of drive the clipped output
     // clips again on every pass, so the clip-activity meter works every frame;
@@ -50,7 +65,7 @@ void chain(benchmark::State& state)
     fillNoise(buffer, clipping ? 0.9f : 0.5f);
     for (auto _ : state)
     {
-        clipper.process(buffer, inputLevels, outputLevels);
+        prepared.process(buffer);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     finish(state, block);
@@ -131,13 +146,7 @@ void denormalInput(benchmark::State& state)
     constexpr int channels = 2;
     constexpr int block = 512;
 
-    Dsp::ClipChain::Settings settings;
-    settings.quality = hq ? 1 : 0;
-    Dsp::ClipChain clipper;
-    clipper.prepare(sampleRate, block, channels, settings);
-    Dsp::LevelPair inputLevels, outputLevels;
-    inputLevels.prepare(sampleRate);
-    outputLevels.prepare(sampleRate);
+    PreparedChain prepared(hq, channels, block, 0.0f);
 
     juce::AudioBuffer<float> source(channels, block);
     fillNoise(source, denormal ? 1.0e-39f : 0.5f);
@@ -147,7 +156,7 @@ void denormalInput(benchmark::State& state)
     {
         for (int channel = 0; channel < channels; ++channel)
             buffer.copyFrom(channel, 0, source, channel, 0, block);
-        clipper.process(buffer, inputLevels, outputLevels);
+        prepared.process(buffer);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     finish(state, block);
