@@ -222,6 +222,8 @@ void runBlock(Voice& voice, Totals& totals)
     }
     fillInput(voice);
 
+    // The output gain's glide adds up float steps, which may overshoot its
+    // target by a few parts in ten thousand (below 0.01 dB) on the way.
     const bool clipStageActive = parameterValue(processor, "clipBypass") < 0.5f;
     const float bound =
         voice.outputBound(juce::Decibels::decibelsToGain(parameterValue(processor, "output")),
@@ -241,9 +243,7 @@ void runBlock(Voice& voice, Totals& totals)
     totals.locks += locksTaken - locksBefore;
 
     // A restore may have switched the clip stage during the block: the
-    // ceiling is only checked when it was on before and after. The output
-    // gain's glide adds up float steps, which may overshoot its target by a
-    // few parts in ten thousand (below 0.01 dB) on the way.
+    // ceiling is only checked when it was on before and after.
     const bool checkCeiling =
         !voice.hostBypassed && clipStageActive && parameterValue(processor, "clipBypass") < 0.5f;
     long long nonFinite = 0, over = 0;
