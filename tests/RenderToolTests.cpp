@@ -581,6 +581,14 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
                                        0,   0,   0,   8,   0,   7, '@', 0x0e, 0xac, 'D', 0,
                                        '^', 0,   0,   0,   0,   0, 0,   0xc9, 0xd2, 0};
     file("seven-bits.aiff").replaceWithData(sevenBits, sizeof(sevenBits));
+    // An AIFF file whose frame count has its top bit set: JUCE's reader takes
+    // it as negative, and the tool used to "render" no frames and succeed
+    // (found by fuzzing).
+    auto negative = std::vector<unsigned char>(std::begin(sevenBits), std::end(sevenBits));
+    negative[22] = 0xab; // frames 0xAB000064
+    negative[25] = 0x64;
+    negative[27] = 16; // 16-bit samples
+    file("negative.aiff").replaceWithData(negative.data(), negative.size());
     // A FLAC file cut short, as by a broken download. Where its audio breaks
     // off, JUCE's reader seeks, and libFLAC's seek in a damaged stream can
     // search for minutes (found by fuzzing).
@@ -618,6 +626,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{file("cut.flac").getFullPathName(), "-o", existing}, "its audio breaks off before frame"},
         {{file("seven-bits.aiff").getFullPathName(), "-o", existing},
          "has 7-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits"},
+        {{file("negative.aiff").getFullPathName(), "-o", existing},
+         "is damaged: its header claims -1426063260 frames"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},

@@ -196,6 +196,10 @@ void openSource(const juce::File& input, juce::AudioFormatManager& formats, Sour
     if (!readsFlac(*reader) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         fail("'" + input.getFileName() + "' has " + juce::String(bits) +
              "-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits");
+    // JUCE's AIFF reader takes the frame count as a signed number.
+    if (reader->lengthInSamples < 0)
+        fail("'" + input.getFileName() + "' is damaged: its header claims " +
+             juce::String(reader->lengthInSamples) + " frames");
     if (reader->lengthInSamples > plausibleFrames(*reader, input.getSize()))
         fail("'" + input.getFileName() + "' claims " + juce::String(reader->lengthInSamples) +
              " frames, more than its " + juce::String(input.getSize()) + " bytes can hold");
