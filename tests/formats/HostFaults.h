@@ -11,6 +11,7 @@
 // above the ceiling (the output gain is left at 0 dB) while the instance is
 // active.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
