@@ -222,13 +222,10 @@ void runBlock(Voice& voice, Totals& totals)
     }
     fillInput(voice);
 
-    // The output gain's glide adds up float steps, which may overshoot its
-    // target by a few parts in ten thousand (below 0.01 dB) on the way.
+    const auto outputGain = [&processor]
+    { return juce::Decibels::decibelsToGain(parameterValue(processor, "output")); };
     const bool clipStageActive = parameterValue(processor, "clipBypass") < 0.5f;
-    const float bound =
-        voice.outputBound(juce::Decibels::decibelsToGain(parameterValue(processor, "output")),
-                          !voice.hostBypassed) *
-        1.001f;
+    const float boundBefore = voice.outputBound(outputGain(), !voice.hostBypassed);
 
     juce::MidiBuffer midi;
     const long locksBefore = locksTaken;
@@ -242,8 +239,12 @@ void runBlock(Voice& voice, Totals& totals)
     }
     totals.locks += locksTaken - locksBefore;
 
-    // A restore may have switched the clip stage during the block: the
-    // ceiling is only checked when it was on before and after.
+    // A restore may have switched the clip stage or raised the output gain
+    // between the reads above and the block: the ceiling is only checked when
+    // the clip stage was on before and after, against the gains of both
+    // moments. The gain's glide adds up float steps, which may overshoot its
+    // target by a few parts in ten thousand (below 0.01 dB) on the way.
+    const float bound = std::max(boundBefore, voice.outputBound(outputGain(), false)) * 1.001f;
     const bool checkCeiling =
         !voice.hostBypassed && clipStageActive && parameterValue(processor, "clipBypass") < 0.5f;
     long long nonFinite = 0, over = 0;

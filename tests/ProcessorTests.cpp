@@ -115,6 +115,27 @@ TEST(Processor, HostBypassDelaysTheInputByTheLatency)
     }
 }
 
+// When a host changes one parameter on two threads at once (automation on
+// the audio thread, a restored state elsewhere), the announcements of the
+// changes can arrive in either order. The chain follows the parameters'
+// values, never a late announcement: the soak run once caught the output
+// gain left on a stale value until the parameter's next change.
+TEST(Processor, FollowsTheParametersWhateverOrderTheirChangesAreAnnouncedIn)
+{
+    QuorvelAudioProcessor processor;
+    prepare(processor, 2, 48000.0, 512);
+    setParameter(processor, "output", 6.0f);
+    setParameter(processor, "clipBypass", 1.0f);
+    // Late announcements of earlier values, as another thread's would be.
+    processor.parameterChanged("output", -20.0f);
+    processor.parameterChanged("clipBypass", 0.0f);
+
+    const auto output = processInBlocks(processor, makeSignal(2, 24000, constant(0.1f)), 512);
+    const float expected = 0.1f * juce::Decibels::decibelsToGain(6.0f);
+    EXPECT_NEAR(output.getSample(0, 23999), expected, 1e-4f);
+    EXPECT_NEAR(output.getSample(1, 23999), expected, 1e-4f);
+}
+
 TEST(Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     using Set = juce::AudioChannelSet;

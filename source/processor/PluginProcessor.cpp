@@ -6,9 +6,6 @@
 
 namespace
 {
-constexpr const char* listenedParameters[] = {clipInfo.id,  clipCurveInfo.id, clipBypassInfo.id,
-                                              inputInfo.id, outputInfo.id,    qualityInfo.id};
-
 float gainFromDecibels(float decibels)
 {
     return juce::Decibels::decibelsToGain(decibels);
@@ -31,14 +28,20 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState(*this, nullptr, "QuorvelParameters", createParameterLayout())
 {
-    for (const auto* id : listenedParameters)
-        valueTreeState.addParameterListener(id, this);
+    for (auto [followed, id] : {std::pair{&input, inputInfo.id},
+                                {&output, outputInfo.id},
+                                {&clip, clipInfo.id},
+                                {&clipCurve, clipCurveInfo.id},
+                                {&clipBypass, clipBypassInfo.id},
+                                {&quality, qualityInfo.id}})
+        *followed = {valueTreeState.getRawParameterValue(id), std::nanf("")};
+    // HQ changes the latency, which hosts must hear of even while no audio runs.
+    valueTreeState.addParameterListener(qualityInfo.id, this);
 }
 
 QuorvelAudioProcessor::~QuorvelAudioProcessor()
 {
-    for (const auto* id : listenedParameters)
-        valueTreeState.removeParameterListener(id, this);
+    valueTreeState.removeParameterListener(qualityInfo.id, this);
 }
 
 const juce::String QuorvelAudioProcessor::getName() const
@@ -80,10 +83,32 @@ void QuorvelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // While the filters delay the signal, the host's bypass must delay it
-    // just as much from the moment it is switched on.
+    // The host's bypass must delay the input as much as the filters do from
+    // the moment it is switched on, and HQ may be switched on with it: the
+    // input is remembered whether or not there is latency now.
     bypassDelay.remember(buffer);
+    followParameters();
     chain.process(buffer, inputLevels, outputLevels);
+}
+
+void QuorvelAudioProcessor::followParameters() noexcept
+{
+    // Each value is taken once; only a change reaches the chain.
+    const auto changed = [](Followed& followed, auto apply)
+    {
+        const float value = followed.value->load();
+        if (value != followed.last)
+        {
+            followed.last = value;
+            apply(value);
+        }
+    };
+    changed(input, [this](float value) { chain.setInputGain(gainFromDecibels(value)); });
+    changed(output, [this](float value) { chain.setOutputGain(gainFromDecibels(value)); });
+    changed(clip, [this](float value) { chain.setDrive(gainFromDecibels(value)); });
+    changed(clipCurve, [this](float value) { chain.setCurve(normalise(clipCurveInfo, value)); });
+    changed(clipBypass, [this](float value) { chain.setClipBypassed(value != 0.0f); });
+    changed(quality, [this](float value) { chain.setQuality(static_cast<int>(value)); });
 }
 
 void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
@@ -163,30 +188,19 @@ void QuorvelAudioProcessor::setStateInformation(const void* data, int sizeInByte
 
 bool QuorvelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
-    const auto output = layouts.getMainOutputChannelSet();
-    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+    const auto outputSet = layouts.getMainOutputChannelSet();
+    if (outputSet != juce::AudioChannelSet::mono() && outputSet != juce::AudioChannelSet::stereo())
         return false;
 
-    return layouts.getMainInputChannelSet() == output;
+    return layouts.getMainInputChannelSet() == outputSet;
 }
 
-void QuorvelAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+void QuorvelAudioProcessor::parameterChanged(const juce::String&, float)
 {
-    if (parameterID.equalsIgnoreCase(clipInfo.id))
-        chain.setDrive(gainFromDecibels(newValue));
-    if (parameterID.equalsIgnoreCase(clipCurveInfo.id))
-        chain.setCurve(normalise(clipCurveInfo, newValue));
-    if (parameterID.equalsIgnoreCase(inputInfo.id))
-        chain.setInputGain(gainFromDecibels(newValue));
-    if (parameterID.equalsIgnoreCase(outputInfo.id))
-        chain.setOutputGain(gainFromDecibels(newValue));
-    if (parameterID.equalsIgnoreCase(clipBypassInfo.id))
-        chain.setClipBypassed(newValue != 0.0f);
-    if (parameterID.equalsIgnoreCase(qualityInfo.id))
-    {
-        chain.setQuality(static_cast<int>(newValue));
-        latencyReporter.request(chain.getLatencySamples());
-    }
+    // Only HQ is listened to. The value is read back rather than taken from
+    // the announcement, which may be overtaken by a later one.
+    chain.setQuality(static_cast<int>(quality.value->load()));
+    latencyReporter.request(chain.getLatencySamples());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -63,6 +63,19 @@ public:
 
 private:
     float rawValue(const char* parameterID) const;
+    // Audio thread, at the start of each block: hands the parameters' current
+    // values to the chain. Hosts may change one parameter on two threads at
+    // once (automation on the audio thread, a restored state elsewhere), and
+    // the announcements of the changes may then arrive in either order; the
+    // values themselves are always the latest.
+    void followParameters() noexcept;
+
+    struct Followed
+    {
+        std::atomic<float>* value;
+        float last;
+    };
+    Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
 
     Dsp::ClipChain chain;
     Dsp::LevelPair inputLevels;
