@@ -2,6 +2,8 @@
 #include "processor/ClipCurve.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <map>
+#include <sndfile.h>
 
 using namespace testing_support;
 
@@ -37,35 +39,67 @@ protected:
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
 
+    // WAV, AIFF, FLAC and Ogg Vorbis through JUCE's writers, so the tool reads
+    // files no libsndfile made; Opus, MP3, W64 and RF64 through libsndfile.
     void writeAudio(const juce::File& target, const juce::AudioBuffer<float>& audio, double rate,
                     int bits = 32)
     {
+        target.deleteFile(); // JUCE's file streams append
+        const auto extension = target.getFileExtension().toLowerCase();
+        const std::map<juce::String, int> sndfileOnly{
+            {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+            {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+            {".w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
+            {".rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT}};
+        if (const auto found = sndfileOnly.find(extension); found != sndfileOnly.end())
+        {
+            SF_INFO info{};
+            info.samplerate = static_cast<int>(rate);
+            info.channels = audio.getNumChannels();
+            info.format = found->second;
+            auto* out = sf_open(target.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+            ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+            std::vector<float> interleaved;
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                    interleaved.push_back(audio.getSample(channel, i));
+            EXPECT_EQ(sf_writef_float(out, interleaved.data(), audio.getNumSamples()),
+                      audio.getNumSamples());
+            sf_close(out);
+            return;
+        }
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        auto* format = formats.findFormatForFileExtension(target.getFileExtension());
+        auto* format = formats.findFormatForFileExtension(extension);
         ASSERT_NE(format, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format->createWriterFor(target.createOutputStream().release(), rate,
-                                    static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+            target.createOutputStream().release(), rate,
+            static_cast<unsigned>(audio.getNumChannels()), extension == ".ogg" ? 0 : bits, {},
+            extension == ".ogg" ? 5 : 0));
         ASSERT_NE(writer, nullptr);
         ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
     }
 
+    // Any format the tool writes, through libsndfile.
     juce::AudioBuffer<float> readAudio(const juce::File& source, double* rate = nullptr)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(source));
-        if (reader == nullptr)
+        SF_INFO info{};
+        auto* in = sf_open(source.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        if (in == nullptr)
         {
             ADD_FAILURE() << "cannot read " << source.getFullPathName();
             return {};
         }
-        juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels),
-                                       static_cast<int>(reader->lengthInSamples));
-        reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+        std::vector<float> interleaved(static_cast<size_t>(info.frames * info.channels));
+        const auto frames = static_cast<int>(sf_readf_float(in, interleaved.data(), info.frames));
+        sf_close(in);
+        juce::AudioBuffer<float> audio(info.channels, frames);
+        for (int i = 0; i < frames; ++i)
+            for (int channel = 0; channel < info.channels; ++channel)
+                audio.setSample(channel, i,
+                                interleaved[static_cast<size_t>(i * info.channels + channel)]);
         if (rate != nullptr)
-            *rate = reader->sampleRate;
+            *rate = info.samplerate;
         return audio;
     }
 
@@ -98,7 +132,6 @@ protected:
     void writeAiffWithChunk(const juce::File& target, const char* id,
                             std::initializer_list<juce::uint8> payload)
     {
-        target.deleteFile(); // JUCE's file streams append
         writeAudio(target, makeSignal(2, 100, constant(0.1f)), 48000.0, 16);
         appendChunk(target, id, payload.begin(), payload.size());
     }
@@ -419,81 +452,41 @@ TEST_F(RenderTool, RendersManyFilesIntoAFolder)
     EXPECT_TRUE(noFolder.output.contains("several inputs need -o FOLDER"));
 }
 
-TEST_F(RenderTool, ReadsAndWritesWavAiffAndFlacInMonoAndStereo)
+TEST_F(RenderTool, ReadsAndWritesEveryCommonFormatInMonoAndStereo)
 {
     const struct
     {
         const char* input;
         int channels;
+        double rate;
         int bits;
         const char* output;
     } cases[] = {
-        {"mono.flac", 1, 24, "mono-out.aiff"},
-        {"stereo.aif", 2, 16, "stereo-out.flac"},
-        {"mono.wav", 1, 16, "mono-out.wav"},
+        {"mono.flac", 1, 44100.0, 24, "mono-out.aiff"},
+        {"stereo.aif", 2, 44100.0, 16, "stereo-out.flac"},
+        {"mono.wav", 1, 44100.0, 16, "mono-out.wav"},
+        {"stereo.ogg", 2, 44100.0, 0, "stereo-out.mp3"},
+        {"mono.opus", 1, 48000.0, 0, "mono-out.ogg"},
+        {"stereo.mp3", 2, 48000.0, 0, "stereo-out.opus"},
+        {"stereo.w64", 2, 48000.0, 24, "stereo-out.w64"},
+        {"mono.rf64", 1, 96000.0, 32, "mono-out.rf64"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.input);
-        writeAudio(file(c.input), makeSignal(c.channels, 4410, sine(440.0, 44100.0, 0.5f)), 44100.0,
+        const int frames = static_cast<int>(c.rate / 10.0);
+        writeAudio(file(c.input), makeSignal(c.channels, frames, sine(440.0, c.rate, 0.5f)), c.rate,
                    c.bits);
         const auto result = run({file(c.input).getFullPathName(), "-o",
                                  file(c.output).getFullPathName(), "--set", "quality=on", "-q"});
         ASSERT_EQ(result.exitCode, 0) << result.output;
         double rate = 0.0;
         const auto output = readAudio(file(c.output), &rate);
-        EXPECT_EQ(rate, 44100.0);
+        EXPECT_EQ(rate, c.rate);
         EXPECT_EQ(output.getNumChannels(), c.channels);
-        EXPECT_EQ(output.getNumSamples(), 4410);
-        EXPECT_GT(peakOf(output, 1000), 0.45f);
-    }
-}
-
-TEST_F(RenderTool, AiffMarkersAndCommentsThatFitTheirChunksAreRead)
-{
-    const struct
-    {
-        const char* id;
-        std::initializer_list<juce::uint8> payload;
-    } chunks[] = {
-        // One marker: id, position, an empty name and its pad byte.
-        {"MARK", {0, 1, 0, 1, 0, 0, 0, 0, 0, 0}},
-        // One comment: time stamp, marker id, an empty text.
-        {"COMT", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"COMT", {0, 0}},
-    };
-    for (const auto& c : chunks)
-    {
-        SCOPED_TRACE(c.id);
-        writeAiffWithChunk(file("in.aiff"), c.id, c.payload);
-        const auto result =
-            run({file("in.aiff").getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q"});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(readAudio(file("out.wav")).getNumSamples(), 100);
-    }
-}
-
-// JUCE's XML parser never returns from some malformed text, and its WAV
-// reader parses iXML and axml chunks with it: the tool has the reader skip
-// those chunks (it never uses metadata), so such a file renders like any other.
-TEST_F(RenderTool, WavXmlMetadataNeverReachesTheXmlParser)
-{
-    const auto withChunk = [&](const char* name, const char* id, const char* text)
-    {
-        writeAudio(file(name), makeSignal(1, 300, constant(0.1f)), 48000.0, 16);
-        appendChunk(file(name), id, text, std::strlen(text));
-    };
-    withChunk("endless-ixml.wav", "iXML", "<BWFXML><?x?>b</BWFXML>");
-    withChunk("endless-axml.wav", "axml", "<ebucore:ebuCoreMain><?x?>b</ebucore:ebuCoreMain>");
-    withChunk("fine-ixml.wav", "iXML", "<?xml version=\"1.0\"?><BWFXML><NOTE>ok</NOTE></BWFXML>");
-    for (const char* name : {"endless-ixml.wav", "endless-axml.wav", "fine-ixml.wav"})
-    {
-        SCOPED_TRACE(name);
-        const auto result =
-            run({file(name).getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q"});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(readAudio(file("out.wav")).getNumSamples(), 300);
+        EXPECT_EQ(output.getNumSamples(), frames);
+        EXPECT_GT(peakOf(output, frames / 4), 0.4f);
     }
 }
 
@@ -518,17 +511,15 @@ TEST_F(RenderTool, SavedStateReproducesTheSameRender)
     EXPECT_GT(a.getSize(), 8000u * 2u * 4u);
 }
 
-TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
+// Files that tripped the readers the tool once used (found by fuzzing or by
+// review): each is read as far as it is sound, or refused with a one-line
+// reason before it can cost memory or time, and leaves no output behind.
+TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
 {
-    writeAudio(file("in.wav"), makeSignal(2, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
-    writeAudio(file("three.wav"), makeSignal(3, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
-    file("notes.wav").replaceWithText("these are not samples");
-    file("existing.wav").replaceWithText("keep me");
-    file("bad.state").replaceWithText("not a state");
-    // Damaged WAV headers, found by fuzzing: a rate of 2 GHz, which the
-    // writer cannot represent; a data size far beyond the file's, which made
-    // the tool render silence without end; a chunk claiming 4 GB, which the
-    // reader tried to allocate.
+    // Damaged WAV headers: a rate of 2 GHz, which no writer can represent; a
+    // data size far beyond the file's, which once made the tool render
+    // silence without end; a chunk claiming 4 GB, which a reader once tried
+    // to allocate.
     const auto withPatchedHeader =
         [&](const char* name, const char* chunk, int offset, juce::uint32 value)
     {
@@ -598,36 +589,88 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         file("cut.flac").loadFileAsData(bytes);
         file("cut.flac").replaceWithData(bytes.getData(), bytes.getSize() / 2);
     }
+    // Metadata the tool never uses, well formed or not: AIFF markers and
+    // comments that fit their chunks, and WAV XML chunks (JUCE's XML parser
+    // never returned from some malformed text).
+    writeAiffWithChunk(file("marker.aiff"), "MARK", {0, 1, 0, 1, 0, 0, 0, 0, 0, 0});
+    writeAiffWithChunk(file("comment.aiff"), "COMT", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    writeAiffWithChunk(file("no-comments.aiff"), "COMT", {0, 0});
+    const auto withXml = [&](const char* name, const char* id, const char* text)
+    {
+        writeAudio(file(name), makeSignal(1, 300, constant(0.1f)), 48000.0, 16);
+        appendChunk(file(name), id, text, std::strlen(text));
+    };
+    withXml("endless-ixml.wav", "iXML", "<BWFXML><?x?>b</BWFXML>");
+    withXml("endless-axml.wav", "axml", "<ebucore:ebuCoreMain><?x?>b</ebucore:ebuCoreMain>");
+    withXml("fine-ixml.wav", "iXML", "<?xml version=\"1.0\"?><BWFXML><NOTE>ok</NOTE></BWFXML>");
+
+    const struct
+    {
+        const char* name;
+        int frames;         // read this long, when there is no reason
+        const char* reason; // refused
+    } cases[] = {
+        {"fast.wav", 0, "supported are 8000 to 768000 Hz"},
+        {"endless.wav", 100, nullptr},
+        {"greedy.wav", 0, "Short 'fmt ' chunk"},
+        {"greedy-after.wav", 100, nullptr},
+        {"comments.aiff", 0, "as audio: Unspecified internal error"},
+        {"markers.aiff", 100, nullptr},
+        {"empty-comments.aiff", 0, "as audio: Channel count is zero"},
+        {"cut.flac", 0, "its audio breaks off at frame"},
+        {"seven-bits.aiff", 0, "as audio: File contains data in an unimplemented format"},
+        {"negative.aiff", 0, "as audio: Unspecified internal error"},
+        {"marker.aiff", 100, nullptr},
+        {"comment.aiff", 100, nullptr},
+        {"no-comments.aiff", 100, nullptr},
+        {"endless-ixml.wav", 300, nullptr},
+        {"endless-axml.wav", 300, nullptr},
+        {"fine-ixml.wav", 300, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto output = file("out.wav");
+        output.deleteFile();
+        const auto result =
+            run({file(c.name).getFullPathName(), "-o", output.getFullPathName(), "-q"});
+        if (c.reason == nullptr)
+        {
+            ASSERT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(readAudio(output).getNumSamples(), c.frames);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.output.startsWith("quorvel-render: error: ")) << result.output;
+        EXPECT_TRUE(result.output.contains(c.reason)) << result.output;
+        EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << "one line: " << result.output;
+        EXPECT_FALSE(output.exists());
+    }
+}
+
+TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
+{
+    writeAudio(file("in.wav"), makeSignal(2, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
+    writeAudio(file("three.wav"), makeSignal(3, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
+    writeAudio(file("96k.wav"), makeSignal(1, 1000, sine(300.0, 96000.0, 0.5f)), 96000.0);
+    file("notes.wav").replaceWithText("these are not samples");
+    file("existing.wav").replaceWithText("keep me");
+    file("bad.state").replaceWithText("not a state");
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
 
     const auto in = file("in.wav").getFullPathName();
     const auto existing = file("existing.wav").getFullPathName();
+    const auto at96k = file("96k.wav").getFullPathName();
     const struct
     {
         juce::StringArray arguments;
         const char* reason;
     } cases[] = {
         {{file("missing.wav").getFullPathName(), "-o", existing}, "no such input file"},
-        {{file("notes.wav").getFullPathName(), "-o", existing}, "not a readable WAV, AIFF or FLAC"},
+        {{file("notes.wav").getFullPathName(), "-o", existing}, "as audio: Format not recognised"},
         {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo"},
-        {{file("fast.wav").getFullPathName(), "-o", existing}, "supported are 8000 to 768000 Hz"},
-        {{file("endless.wav").getFullPathName(), "-o", existing}, "more than its"},
-        {{file("greedy.wav").getFullPathName(), "-o", existing}, "its 'fmt ' chunk claims more"},
-        {{file("greedy-after.wav").getFullPathName(), "-o", existing},
-         "its 'smpl' chunk claims more"},
-        {{file("comments.aiff").getFullPathName(), "-o", existing},
-         "its 'COMT' chunk counts more entries than it holds"},
-        {{file("markers.aiff").getFullPathName(), "-o", existing},
-         "its 'MARK' chunk counts more entries than it holds"},
-        {{file("empty-comments.aiff").getFullPathName(), "-o", existing},
-         "its 'COMT' chunk is too short to hold its count"},
-        {{file("cut.flac").getFullPathName(), "-o", existing}, "its audio breaks off before frame"},
-        {{file("seven-bits.aiff").getFullPathName(), "-o", existing},
-         "has 7-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits"},
-        {{file("negative.aiff").getFullPathName(), "-o", existing},
-         "is damaged: its header claims -1426063260 frames"},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},
@@ -636,9 +679,12 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{in, "-o", existing, "--set", "clip"}, "expects ID=VALUE"},
         {{in, "-o", in}, "is the input"},
         {{in, "-o", folder.getFullPathName() + "/./in.wav"}, "is the input"},
-        {{in, "-o", file("out.mp3").getFullPathName()}, "use a .wav, .aif, .aiff or .flac name"},
+        {{in, "-o", file("out.m4a").getFullPathName()}, "use a .wav, .rf64, .w64, .aif, .aiff,"},
         {{in, "-o", file("out.flac").getFullPathName(), "--bits", "32"},
-         "cannot be written at 32 bits"},
+         "FLAC cannot be written at 32 bits"},
+        {{in, "-o", file("out.ogg").getFullPathName(), "--bits", "16"},
+         "Ogg Vorbis has no bit depth"},
+        {{at96k, "-o", file("out.mp3").getFullPathName()}, "cannot write MP3 at 96000 Hz"},
         {{in, "-o", existing, "--block", "0"}, "--block expects a whole number"},
         {{in, "-o", existing, "--block", "12x"}, "--block expects a whole number"},
         {{in, "-o", existing, "--load-state", file("bad.state").getFullPathName()},

@@ -1,9 +1,10 @@
-// Any bytes as the render tool's input file: WAV, AIFF or FLAC by the first
-// byte's choice of file name.
+// Any bytes as the render tool's input file, under a name the first byte
+// picks (libsndfile recognises files by their contents; the name only
+// matters where the contents leave it open).
 
 #include "RenderFuzz.h"
 
-#include "../../tools/render/AudioFileGuard.h"
+#include "../../tools/render/SoundFile.h"
 
 using namespace render_fuzz;
 
@@ -17,20 +18,15 @@ namespace
 {
 // Renders longer than this teach the fuzzer nothing more about reading
 // files, yet under the sanitizers each costs up to a second, and as the
-// fuzzer's loop counters reward them, a corpus drifts towards tiny FLAC
-// files claiming millions of frames. Inputs the tool would render at such a
-// length have their headers read the tool's way and go no further, kept out
-// of the corpus; those it refuses for their length still reach it. The
-// longest FLAC block fits.
-constexpr juce::int64 longestRender = 65536;
+// fuzzer's loop counters reward them, a corpus drifts towards tiny
+// compressed files of millions of frames. Inputs that really hold more
+// frames than this go no further and stay out of the corpus; those whose
+// header claims more than they hold still reach the tool, which must refuse
+// them where their audio breaks off.
+constexpr int longestRender = 65536;
 
-struct BasicFormats : juce::AudioFormatManager
-{
-    BasicFormats() { registerBasicFormats(); }
-};
-
-// The input's length as the tool's reader opening gives it (0 when it cannot
-// open the file), and whether the tool would render it at full length.
+// The input's length as the tool's reader gives it (0 when it cannot open
+// the file), and whether it holds more than the longest render.
 struct InputLength
 {
     juce::int64 frames = 0;
@@ -39,13 +35,14 @@ struct InputLength
 
 InputLength inputLength(const juce::File& input)
 {
-    static BasicFormats formats;
-    const auto reader = openGuardedReader(input, formats).reader;
-    if (reader == nullptr)
+    juce::String error;
+    const auto reader = SoundFileReader::open(input, error);
+    if (reader == nullptr || reader->channels() < 1 || reader->channels() > 2)
         return {};
-    return {reader->lengthInSamples,
-            reader->lengthInSamples > longestRender &&
-                reader->lengthInSamples <= plausibleFrames(*reader, input.getSize())};
+    if (reader->frames() <= longestRender)
+        return {reader->frames(), false};
+    juce::AudioBuffer<float> buffer(reader->channels(), longestRender + 1);
+    return {reader->frames(), reader->read(buffer, longestRender + 1) > longestRender};
 }
 } // namespace
 
@@ -53,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const char* names[] = {"in.wav", "in.aiff", "in.flac"};
-    const auto input = workFolder().getChildFile(names[data[0] % 3]);
+    const char* names[] = {"in.wav", "in.aiff", "in.flac", "in.ogg", "in.opus", "in.mp3"};
+    const auto input = workFolder().getChildFile(names[data[0] % 6]);
     input.replaceWithData(data + 1, size - 1);
     const auto length = inputLength(input);
     if (length.rendersLong)

@@ -1,7 +1,7 @@
 #include "Render.h"
 
-#include "AudioFileGuard.h"
 #include "Plot.h"
+#include "SoundFile.h"
 #include "Summary.h"
 
 #include "processor/ClipCurve.h"
@@ -120,19 +120,6 @@ bool sameFile(const juce::File& a, const juce::File& b)
                std::filesystem::weakly_canonical(pathB, error);
 }
 
-std::unique_ptr<juce::AudioFormat> formatForOutput(const juce::File& file)
-{
-    const auto extension = file.getFileExtension().toLowerCase();
-    if (extension == ".wav")
-        return std::make_unique<juce::WavAudioFormat>();
-    if (extension == ".aif" || extension == ".aiff")
-        return std::make_unique<juce::AiffAudioFormat>();
-    if (extension == ".flac")
-        return std::make_unique<juce::FlacAudioFormat>();
-    fail("cannot write '" + file.getFileName() + "': use a .wav, .aif, .aiff or .flac name",
-         renderUsageError);
-}
-
 class ProgressBar
 {
 public:
@@ -166,50 +153,36 @@ private:
 // The audio a render reads: a file, or the built-in demo signal.
 struct Source
 {
-    GuardedReader opened;
-    bool demo = true;
+    std::unique_ptr<SoundFileReader> reader; // none: the demo
     juce::String name = "built-in demo signal";
     int channels = demoChannels;
     double sampleRate = demoSampleRate;
     juce::int64 frames = demoFrames;
 };
 
-void openSource(const juce::File& input, juce::AudioFormatManager& formats, Source& source)
+void openSource(const juce::File& input, Source& source)
 {
-    source.demo = false;
     source.name = input.getFileName();
     if (!input.existsAsFile())
         fail("no such input file '" + input.getFullPathName() + "'");
-    source.opened = openGuardedReader(input, formats);
-    const auto& reader = source.opened.reader;
-    if (source.opened.damage.isNotEmpty())
-        fail("'" + input.getFileName() + "' is damaged: " + source.opened.damage);
+    juce::String why;
+    source.reader = SoundFileReader::open(input, why);
+    const auto* reader = source.reader.get();
     if (reader == nullptr)
-        fail("cannot read '" + input.getFullPathName() +
-             "': not a readable WAV, AIFF or FLAC file");
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        fail("'" + input.getFileName() + "' has " + juce::String(reader->numChannels) +
+        fail("cannot read '" + input.getFullPathName() + "' as audio: " + why);
+    if (reader->channels() != 1 && reader->channels() != 2)
+        fail("'" + input.getFileName() + "' has " + juce::String(reader->channels()) +
              " channels; only mono and stereo are supported");
-    // JUCE's WAV and AIFF readers decode only these; its AIFF reader
-    // divides by the bytes per frame, which fewer than 8 bits make zero.
-    const auto bits = reader->bitsPerSample;
-    if (!readsFlac(*reader) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        fail("'" + input.getFileName() + "' has " + juce::String(bits) +
-             "-bit samples; WAV and AIFF files are read at 8, 16, 24 or 32 bits");
-    // JUCE's AIFF reader takes the frame count as a signed number.
-    if (reader->lengthInSamples < 0)
+    if (reader->frames() < 0)
         fail("'" + input.getFileName() + "' is damaged: its header claims " +
-             juce::String(reader->lengthInSamples) + " frames");
-    if (reader->lengthInSamples > plausibleFrames(*reader, input.getSize()))
-        fail("'" + input.getFileName() + "' claims " + juce::String(reader->lengthInSamples) +
-             " frames, more than its " + juce::String(input.getSize()) + " bytes can hold");
-    if (!(reader->sampleRate >= minimumSampleRate && reader->sampleRate <= maximumSampleRate))
+             juce::String(reader->frames()) + " frames");
+    if (!(reader->sampleRate() >= minimumSampleRate && reader->sampleRate() <= maximumSampleRate))
         fail("'" + input.getFileName() + "' has a sample rate of " +
-             juce::String(reader->sampleRate) + " Hz; supported are " +
+             juce::String(reader->sampleRate()) + " Hz; supported are " +
              juce::String(minimumSampleRate) + " to " + juce::String(maximumSampleRate) + " Hz");
-    source.channels = static_cast<int>(reader->numChannels);
-    source.sampleRate = reader->sampleRate;
-    source.frames = reader->lengthInSamples;
+    source.channels = reader->channels();
+    source.sampleRate = reader->sampleRate();
+    source.frames = reader->frames();
 }
 
 // A processor set up as the options say, the clip amount overridden if given.
@@ -237,8 +210,7 @@ makeProcessor(const RenderOptions& options, const Source& source, std::optional<
 // frames of silence follow the input, so the output lines up with the input
 // and is exactly as long (unless the options keep the latency).
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
-                    juce::AudioFormatWriter* writer, ProgressBar* progress,
-                    RenderPlot* plot = nullptr)
+                    SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr)
 {
     const int channels = source.channels;
     const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
@@ -248,6 +220,8 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     figures.outputChannels.resize(static_cast<size_t>(channels));
     LoudnessMeter inputLoudness(channels, source.sampleRate);
     LoudnessMeter outputLoudness(channels, source.sampleRate);
+    if (source.reader != nullptr && !source.reader->rewind())
+        fail("cannot read '" + source.name + "' again from its start");
 
     juce::AudioBuffer<float> buffer(channels, options.blockSize);
     juce::MidiBuffer midi;
@@ -263,13 +237,12 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
         {
             juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), channels, 0,
                                                fromInput);
-            if (source.demo)
+            if (source.reader == nullptr)
                 writeDemoSignal(inputPart, done, fromInput);
-            else if (!source.opened.reader->read(&inputPart, 0, fromInput, done, true, true))
-                fail("reading '" + source.name + "' failed");
-            else if (source.opened.stream->lostItsPlace())
-                fail("'" + source.name + "' is damaged: its audio breaks off before frame " +
-                     juce::String(done) + " of the " + juce::String(source.frames) + " it claims");
+            else if (const int got = source.reader->read(inputPart, fromInput); got < fromInput)
+                fail("'" + source.name + "' is damaged: its audio breaks off at frame " +
+                     juce::String(done + got) + " of the " + juce::String(source.frames) +
+                     " it claims");
             for (int channel = 0; channel < channels; ++channel)
                 figures.inputChannels[static_cast<size_t>(channel)].add(
                     buffer.getReadPointer(channel), fromInput);
@@ -294,7 +267,7 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 plot->addOutput(buffer, skip, n - skip, done + skip - latency);
                 plot->addActivity(done + skip - latency, n - skip, processor.getClipActivity());
             }
-            if (writer != nullptr && !writer->writeFromAudioSampleBuffer(buffer, skip, n - skip))
+            if (writer != nullptr && !writer->write(buffer, skip, n - skip))
                 fail("writing the output failed");
         }
         done += n;
@@ -366,31 +339,31 @@ void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProce
 
 int render(const RenderOptions& options, std::ostream& out, RenderSummary& summary)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     Source source;
     if (options.input != juce::File())
-        openSource(options.input, formats, source);
+        openSource(options.input, source);
 
     const auto output =
         options.output != juce::File()
             ? options.output
-            : (source.demo
+            : (source.reader == nullptr
                    ? juce::File::getCurrentWorkingDirectory().getChildFile("quorvel-demo.wav")
                    : options.input.getSiblingFile(options.input.getFileNameWithoutExtension() +
                                                   "-quorvel.wav"));
-    if (!source.demo && sameFile(options.input, output))
+    if (source.reader != nullptr && sameFile(options.input, output))
         fail("the output '" + output.getFullPathName() + "' is the input; choose another name",
              renderUsageError);
 
-    auto format = formatForOutput(output);
-    const int bits = options.bitDepth != 0
-                         ? options.bitDepth
-                         : (dynamic_cast<juce::WavAudioFormat*>(format.get()) ? 32 : 24);
-    if (!format->getPossibleBitDepths().contains(bits))
-        fail(format->getFormatName() + " cannot be written at " + juce::String(bits) + " bits",
-             renderUsageError);
+    const auto format = outputFormatFor(output, options.bitDepth);
+    if (format.error.isNotEmpty())
+        fail(format.error, renderUsageError);
+
+    juce::TemporaryFile temporary(output);
+    juce::String why;
+    auto writer = SoundFileWriter::create(temporary.getFile(), format, source.sampleRate,
+                                          source.channels, why);
+    if (writer == nullptr)
+        fail(why);
 
     std::optional<float> clip;
     if (options.targetLufs.has_value())
@@ -401,20 +374,6 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
                 << juce::String(*clip, 2) << " dB\n";
     }
     auto processor = makeProcessor(options, source, clip);
-
-    juce::TemporaryFile temporary(output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            fail("cannot create '" + output.getFullPathName() + "'");
-        writer.reset(format->createWriterFor(stream.get(), source.sampleRate,
-                                             static_cast<unsigned int>(source.channels), bits, {},
-                                             0));
-        if (writer == nullptr)
-            fail("cannot write " + format->getFormatName() + " at this rate or bit depth");
-        stream.release(); // the writer owns it now
-    }
 
     ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0,
                          source.frames + processor->getLatencySamples());
@@ -427,7 +386,8 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     progress.finish();
     processor->releaseResources();
 
-    writer.reset(); // flushes and closes the temporary file
+    if (!writer->close())
+        fail("writing '" + output.getFullPathName() + "' failed");
     if (!temporary.overwriteTargetFileWithTemporary())
         fail("cannot move the result into '" + output.getFullPathName() + "'");
 

@@ -1,0 +1,167 @@
+#include "SoundFile.h"
+
+#include <sndfile.h>
+
+namespace
+{
+juce::String lastError(SNDFILE* file)
+{
+    return juce::String(sf_strerror(file)).trim();
+}
+
+struct Extension
+{
+    const char* extensions;
+    int major;
+    const char* name;
+    bool lossy;
+};
+
+const Extension outputs[] = {
+    // RF64 that stays plain WAV while it fits 4 GB.
+    {".wav", SF_FORMAT_RF64, "WAV", false},
+    {".rf64", SF_FORMAT_RF64, "RF64", false},
+    {".w64", SF_FORMAT_W64, "W64", false},
+    {".aif;.aiff", SF_FORMAT_AIFF, "AIFF", false},
+    {".flac", SF_FORMAT_FLAC, "FLAC", false},
+    {".ogg;.oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", true},
+    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Opus", true},
+    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "MP3", true},
+};
+} // namespace
+
+std::unique_ptr<SoundFileReader> SoundFileReader::open(const juce::File& file, juce::String& error)
+{
+    SF_INFO info{};
+    auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (handle == nullptr)
+    {
+        error = lastError(nullptr).replaceCharacters("\r\n", "  ");
+        return nullptr;
+    }
+    return std::unique_ptr<SoundFileReader>(
+        new SoundFileReader(handle, info.channels, info.samplerate, info.frames));
+}
+
+SoundFileReader::SoundFileReader(SNDFILE* f, int channels, double sampleRate, juce::int64 frames)
+    : file(f), channelCount(channels), rate(sampleRate), frameCount(frames)
+{
+}
+
+SoundFileReader::~SoundFileReader()
+{
+    sf_close(file);
+}
+
+int SoundFileReader::read(juce::AudioBuffer<float>& buffer, int n)
+{
+    interleaved.resize(static_cast<size_t>(n) * static_cast<size_t>(channelCount));
+    const auto got = static_cast<int>(sf_readf_float(file, interleaved.data(), n));
+    framesRead += got;
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        auto* samples = buffer.getWritePointer(channel);
+        for (int i = 0; i < got; ++i)
+            samples[i] = interleaved[static_cast<size_t>(i * channelCount + channel)];
+    }
+    return got;
+}
+
+bool SoundFileReader::rewind()
+{
+    // A damaged file may not seek at all: where nothing was read yet, the
+    // render still reaches the damage and says what it is.
+    if (framesRead == 0)
+        return true;
+    framesRead = 0;
+    return sf_seek(file, 0, SEEK_SET) == 0;
+}
+
+OutputFormat outputFormatFor(const juce::File& file, int bits)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    for (const auto& output : outputs)
+    {
+        if (!juce::StringArray::fromTokens(output.extensions, ";", "").contains(extension))
+            continue;
+        OutputFormat chosen{output.major, output.name, {}};
+        if (output.lossy)
+        {
+            if (bits != 0)
+                chosen.error = chosen.name + " has no bit depth; leave out --bits";
+            return chosen;
+        }
+        const bool wavFamily = output.major != SF_FORMAT_AIFF && output.major != SF_FORMAT_FLAC;
+        switch (bits != 0 ? bits : (wavFamily ? 32 : 24))
+        {
+        case 16:
+            chosen.format |= SF_FORMAT_PCM_16;
+            break;
+        case 24:
+            chosen.format |= SF_FORMAT_PCM_24;
+            break;
+        default:
+            if (output.major == SF_FORMAT_FLAC)
+                chosen.error = "FLAC cannot be written at 32 bits; use 16 or 24";
+            chosen.format |= SF_FORMAT_FLOAT;
+        }
+        return chosen;
+    }
+    return {0,
+            {},
+            "cannot write '" + file.getFileName() +
+                "': use a .wav, .rf64, .w64, .aif, .aiff, .flac, .ogg, .opus or .mp3 name"};
+}
+
+std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
+                                                         const OutputFormat& format,
+                                                         double sampleRate, int channels,
+                                                         juce::String& error)
+{
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(sampleRate);
+    info.channels = channels;
+    info.format = format.format;
+    auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (handle == nullptr)
+    {
+        error = "cannot write " + format.name + " at " + juce::String(info.samplerate) +
+                " Hz: " + lastError(nullptr);
+        return nullptr;
+    }
+    if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+        sf_command(handle, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // Integer samples: what lies beyond full scale is held there, never wrapped.
+    sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return std::unique_ptr<SoundFileWriter>(new SoundFileWriter(handle, channels));
+}
+
+SoundFileWriter::SoundFileWriter(SNDFILE* f, int channels) : file(f), channelCount(channels) {}
+
+SoundFileWriter::~SoundFileWriter()
+{
+    close();
+}
+
+bool SoundFileWriter::write(const juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    interleaved.resize(static_cast<size_t>(n) * static_cast<size_t>(channelCount));
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer(channel, start);
+        for (int i = 0; i < n; ++i)
+            interleaved[static_cast<size_t>(i * channelCount + channel)] = samples[i];
+    }
+    return sf_writef_float(file, interleaved.data(), n) == n;
+}
+
+bool SoundFileWriter::close()
+{
+    if (file == nullptr)
+        return true;
+    const bool ok = sf_error(file) == SF_ERR_NO_ERROR;
+    const bool closed = sf_close(file) == 0;
+    file = nullptr;
+    return ok && closed;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+
+// Audio files through libsndfile, which recognises a file by its contents
+// and is fuzzed continuously upstream: WAV, RF64, W64, AIFF, FLAC, Ogg
+// Vorbis, Opus and MP3 in.
+class SoundFileReader
+{
+public:
+    // The file opened for reading front to back, or nothing with the reason
+    // in `error`.
+    static std::unique_ptr<SoundFileReader> open(const juce::File& file, juce::String& error);
+    ~SoundFileReader();
+
+    int channels() const { return channelCount; }
+    double sampleRate() const { return rate; }
+    // As the header claims it; damaged files can claim more than they hold.
+    juce::int64 frames() const { return frameCount; }
+
+    // Reads the next n frames into the buffer's first n samples; returns how
+    // many it read, fewer where the audio ends or breaks off.
+    int read(juce::AudioBuffer<float>& buffer, int n);
+    // Back to the first frame, for another pass.
+    bool rewind();
+
+private:
+    SoundFileReader(sf_private_tag* file, int channels, double rate, juce::int64 frames);
+
+    sf_private_tag* file;
+    int channelCount;
+    double rate;
+    juce::int64 frameCount;
+    juce::int64 framesRead = 0;
+    std::vector<float> interleaved;
+};
+
+// What an output file's name and the requested bit depth make of it.
+struct OutputFormat
+{
+    int format = 0; // libsndfile's major and sample format
+    juce::String name;
+    juce::String error; // why the name or the bit depth cannot be written; empty if it can
+};
+
+// WAV (RF64 once it passes 4 GB), W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3 by
+// the name's extension. Bits 0 picks the default: 32-bit float for the WAV
+// family, 24 bits for AIFF and FLAC; the lossy formats take no bit depth.
+OutputFormat outputFormatFor(const juce::File& file, int bits);
+
+class SoundFileWriter
+{
+public:
+    // A new file at `file` in the given format, or nothing with the reason
+    // in `error` (a rate the format cannot carry, for one).
+    static std::unique_ptr<SoundFileWriter> create(const juce::File& file,
+                                                   const OutputFormat& format, double sampleRate,
+                                                   int channels, juce::String& error);
+    ~SoundFileWriter();
+
+    bool write(const juce::AudioBuffer<float>& buffer, int start, int n);
+    // Finishes the file; false when its last bytes could not be written.
+    bool close();
+
+private:
+    explicit SoundFileWriter(sf_private_tag* file, int channels);
+
+    sf_private_tag* file;
+    int channelCount;
+    std::vector<float> interleaved;
+};
