@@ -16,6 +16,9 @@ set(QUORVEL_PLUGIN_CODE "Lguc")
 set(QUORVEL_VST3_CATEGORIES Fx Distortion Dynamics)
 set(QUORVEL_LV2_URI "https://velmora.audio/plugins/quorvel")
 set(QUORVEL_BUNDLE_ID "audio.velmora.quorvel")
+set(QUORVEL_CLAP_ID "audio.velmora.quorvel")
+set(QUORVEL_CLAP_DESCRIPTION "A clipper with a soft-to-hard knee, 2x oversampling on request and a 0 dBFS ceiling")
+set(QUORVEL_CLAP_FEATURES "audio-effect distortion mono stereo")
 
 # The four-character codes as the 32-bit numbers hosts compare.
 foreach(code MANUFACTURER PLUGIN)
@@ -25,7 +28,8 @@ endforeach()
 list(JOIN QUORVEL_VST3_CATEGORIES "|" QUORVEL_VST3_CATEGORY)
 
 set(quorvel_identity_strings PRODUCT_NAME DESCRIPTION COMPANY_NAME COMPANY_URL VERSION
-    MANUFACTURER_CODE PLUGIN_CODE VST3_CATEGORY LV2_URI BUNDLE_ID)
+    MANUFACTURER_CODE PLUGIN_CODE VST3_CATEGORY LV2_URI BUNDLE_ID CLAP_ID CLAP_DESCRIPTION
+    CLAP_FEATURES)
 
 # Hands the identity to a target's code as QUORVEL_<NAME> macros: strings,
 # and QUORVEL_MANUFACTURER_ID and QUORVEL_PLUGIN_ID as numbers.

@@ -1,8 +1,8 @@
 # Where `cmake --install` puts the Linux deliverables under its prefix, and the
 # Debian package made of the same files (`cpack -G DEB` in the build tree).
 
-# Hosts scan lib/vst3 and lib/lv2 under /usr and /usr/local, without an
-# architecture triplet.
+# Hosts scan lib/vst3, lib/lv2 and lib/clap under /usr and /usr/local,
+# without an architecture triplet.
 set(quorvel_artefacts "${CMAKE_BINARY_DIR}/Quorvel_artefacts/${CMAKE_BUILD_TYPE}")
 
 if(TARGET Quorvel_VST3)
@@ -12,6 +12,11 @@ endif()
 if(TARGET Quorvel_LV2)
     install(DIRECTORY "${quorvel_artefacts}/LV2/${QUORVEL_PRODUCT_NAME}.lv2"
         DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT plugins)
+endif()
+if(TARGET Quorvel_CLAP)
+    install(FILES "$<TARGET_FILE:Quorvel_CLAP>"
+        DESTINATION lib/clap PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        COMPONENT plugins)
 endif()
 if(TARGET Quorvel_Standalone)
     # A command name without a space.
@@ -26,7 +31,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brask-quorvel)
 set(CPACK_PACKAGE_VERSION "${QUORVEL_VERSION}")
 set(CPACK_PACKAGE_VENDOR "${QUORVEL_COMPANY_NAME}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUORVEL_PRODUCT_NAME}: a soft-to-hard clipper (VST3, LV2, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUORVEL_PRODUCT_NAME}: a soft-to-hard clipper (VST3, LV2, CLAP, standalone)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
@@ -34,7 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVEL_COMPANY_NAME}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Input gain, drive into a soft-to-hard knee clip curve (optionally at twice
 the host rate), a crossfade that takes the clip stage in and out, a full-scale
-ceiling and output gain. Installs the VST3 and LV2 plug-ins, the standalone
+ceiling and output gain. Installs the VST3, LV2 and CLAP plug-ins, the standalone
 application (brask-quorvel) and the offline render tool (quorvel-render).")
 # Runtime dependencies from the shared libraries the binaries link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -43,7 +48,7 @@ include(CPack)
 
 # The package comes out of every build, made again only when a deliverable changed.
 set(QUORVEL_DEB "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}_${QUORVEL_VERSION}_amd64.deb")
-set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_Standalone quorvel-render)
+set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-render)
 add_custom_command(OUTPUT "${QUORVEL_DEB}"
     COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -Q
     DEPENDS ${packaged} "${CMAKE_BINARY_DIR}/CPackConfig.cmake"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while:  tools/fuzz.sh TARGET SECONDS
-# TARGET is one of fuzz-state, fuzz-vst3-state, fuzz-aax-chunk,
+# TARGET is one of fuzz-state, fuzz-vst3-state, fuzz-aax-chunk, fuzz-clap-state,
 # fuzz-render-audio, fuzz-render-state (built in build-fuzz by tools/test.sh).
 # It starts from the committed corpus, keeps what it learns in
 # build-fuzz/fuzz-corpus/TARGET, and leaves any failing input in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the reference that the host-format tests compare a plug-in binary
 # with: an input signal, and the render tool's output and saved state for
-# fixed settings, all in the folder given. The output is the raw stream
+# fixed settings, HQ on and (the "-plain" files) off, all in the folder given. The output is the raw stream
 # (--keep-latency), as a plug-in gives it to its host.
 set -euo pipefail
 tool="$1"
@@ -11,3 +11,5 @@ mkdir -p "$folder"
 "$tool" -q -o "$folder/in.wav" --set clipBypass=on --set input=-4 > /dev/null
 "$tool" -q "$folder/in.wav" -o "$folder/rendered.wav" --set clip=9 --set clipCurve=30 --set quality=on \
     --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings.state" > /dev/null
+"$tool" -q "$folder/in.wav" -o "$folder/rendered-plain.wav" --set clip=9 --set clipCurve=30 \
+    --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings-plain.state" > /dev/null

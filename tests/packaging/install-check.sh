@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install BUILD --prefix FOLDER` as the README gives it, into a
-# temporary prefix: exactly the deliverables land under lib/vst3, lib/lv2 and
-# bin, and the installed render tool runs.
+# temporary prefix: exactly the deliverables land under lib/vst3, lib/lv2,
+# lib/clap and bin, and the installed render tool runs.
 #   install-check.sh BUILD-FOLDER
 # The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
@@ -17,6 +17,7 @@ files=$(cd "$prefix" && find . -type f | sort)
 expected=$(printf '%s\n' \
     "./bin/brask-quorvel" \
     "./bin/quorvel-render" \
+    "./lib/clap/$name.clap" \
     "./lib/lv2/$name.lv2/dsp.ttl" \
     "./lib/lv2/$name.lv2/lib$name.so" \
     "./lib/lv2/$name.lv2/manifest.ttl" \

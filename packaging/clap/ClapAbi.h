@@ -1,0 +1,384 @@
+#pragma once
+
+// The part of the CLAP 1.x plug-in ABI that Quorvel and its test host use,
+// declared here from the published interface: C structures of function
+// pointers, identified by strings. Every call names the thread it is made
+// on: "main" is the host's main thread, "audio" its audio thread.
+
+#include <cstdint>
+
+namespace Clap
+{
+using Id = uint32_t;
+constexpr Id invalidId = UINT32_MAX;
+constexpr int nameSize = 256;
+constexpr int pathSize = 1024;
+
+struct Version
+{
+    uint32_t major, minor, revision;
+};
+constexpr Version version{1, 1, 10};
+
+struct Host;
+struct Plugin;
+
+struct PluginDescriptor
+{
+    Version clapVersion;
+    const char* id;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* manualUrl;
+    const char* supportUrl;
+    const char* version;
+    const char* description;
+    const char* const* features; // ends with a null pointer
+};
+
+struct PluginFactory
+{
+    uint32_t (*getPluginCount)(const PluginFactory*);
+    const PluginDescriptor* (*getPluginDescriptor)(const PluginFactory*, uint32_t index);
+    const Plugin* (*createPlugin)(const PluginFactory*, const Host*, const char* pluginId);
+};
+constexpr const char* pluginFactoryId = "clap.plugin-factory";
+
+// The one symbol a plug-in file exports, as `clap_entry`.
+struct PluginEntry
+{
+    Version clapVersion;
+    bool (*init)(const char* pluginPath);
+    void (*deinit)();
+    const void* (*getFactory)(const char* factoryId);
+};
+
+struct Host
+{
+    Version clapVersion;
+    void* hostData;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    const void* (*getExtension)(const Host*, const char* extensionId); // any thread
+    void (*requestRestart)(const Host*);                               // any thread
+    void (*requestProcess)(const Host*);                               // any thread
+    void (*requestCallback)(const Host*); // any thread; answered by on_main_thread
+};
+
+// Events: a header, then the type's own fields.
+struct EventHeader
+{
+    uint32_t size;
+    uint32_t time; // frame within the block
+    uint16_t spaceId;
+    uint16_t type;
+    uint32_t flags;
+};
+constexpr uint16_t coreEventSpace = 0;
+enum EventType : uint16_t
+{
+    eventParamValue = 5,
+    eventParamGestureBegin = 7,
+    eventParamGestureEnd = 8,
+};
+
+struct EventParamValue
+{
+    EventHeader header;
+    Id paramId;
+    void* cookie;
+    int32_t noteId;
+    int16_t portIndex, channel, key;
+    double value;
+};
+
+struct EventParamGesture
+{
+    EventHeader header;
+    Id paramId;
+};
+
+struct InputEvents
+{
+    void* ctx;
+    uint32_t (*size)(const InputEvents*);
+    const EventHeader* (*get)(const InputEvents*, uint32_t index);
+};
+
+struct OutputEvents
+{
+    void* ctx;
+    bool (*tryPush)(const OutputEvents*, const EventHeader*);
+};
+
+struct AudioBuffer
+{
+    float** data32;
+    double** data64;
+    uint32_t channelCount;
+    uint32_t latency;
+    uint64_t constantMask;
+};
+
+struct Process
+{
+    int64_t steadyTime;
+    uint32_t framesCount;
+    const void* transport;
+    const AudioBuffer* audioInputs;
+    AudioBuffer* audioOutputs;
+    uint32_t audioInputsCount;
+    uint32_t audioOutputsCount;
+    const InputEvents* inEvents;
+    const OutputEvents* outEvents;
+};
+
+enum ProcessStatus : int32_t
+{
+    processError = 0,
+    processContinue = 1,
+    processContinueIfNotQuiet = 2,
+    processTail = 3,
+    processSleep = 4,
+};
+
+struct Plugin
+{
+    const PluginDescriptor* desc;
+    void* pluginData;
+    bool (*init)(const Plugin*);                                                          // main
+    void (*destroy)(const Plugin*);                                                       // main
+    bool (*activate)(const Plugin*, double rate, uint32_t minFrames, uint32_t maxFrames); // main
+    void (*deactivate)(const Plugin*);                                                    // main
+    bool (*startProcessing)(const Plugin*);                                               // audio
+    void (*stopProcessing)(const Plugin*);                                                // audio
+    void (*reset)(const Plugin*);                                                         // audio
+    ProcessStatus (*process)(const Plugin*, const Process*);                              // audio
+    const void* (*getExtension)(const Plugin*, const char* id);                           // any
+    void (*onMainThread)(const Plugin*);                                                  // main
+};
+
+// Extensions, each a structure found by its id.
+constexpr const char* extAudioPorts = "clap.audio-ports";
+constexpr const char* extAudioPortsConfig = "clap.audio-ports-config";
+constexpr const char* extParams = "clap.params";
+constexpr const char* extState = "clap.state";
+constexpr const char* extLatency = "clap.latency";
+constexpr const char* extTail = "clap.tail";
+constexpr const char* extRender = "clap.render";
+constexpr const char* extGui = "clap.gui";
+constexpr const char* extPosixFdSupport = "clap.posix-fd-support";
+constexpr const char* extTimerSupport = "clap.timer-support";
+
+constexpr uint32_t audioPortIsMain = 1u << 0;
+constexpr const char* portMono = "mono";
+constexpr const char* portStereo = "stereo";
+
+struct AudioPortInfo
+{
+    Id id;
+    char name[nameSize];
+    uint32_t flags;
+    uint32_t channelCount;
+    const char* portType;
+    Id inPlacePair;
+};
+
+struct PluginAudioPorts
+{
+    uint32_t (*count)(const Plugin*, bool isInput);                           // main
+    bool (*get)(const Plugin*, uint32_t index, bool isInput, AudioPortInfo*); // main
+};
+
+struct AudioPortsConfig
+{
+    Id id;
+    char name[nameSize];
+    uint32_t inputPortCount;
+    uint32_t outputPortCount;
+    bool hasMainInput;
+    uint32_t mainInputChannelCount;
+    const char* mainInputPortType;
+    bool hasMainOutput;
+    uint32_t mainOutputChannelCount;
+    const char* mainOutputPortType;
+};
+
+struct PluginAudioPortsConfig
+{
+    uint32_t (*count)(const Plugin*);                              // main
+    bool (*get)(const Plugin*, uint32_t index, AudioPortsConfig*); // main
+    bool (*select)(const Plugin*, Id configId);                    // main, deactivated
+};
+
+enum ParamFlags : uint32_t
+{
+    paramIsStepped = 1u << 0,
+    paramIsBypass = 1u << 4,
+    paramIsAutomatable = 1u << 5,
+};
+
+struct ParamInfo
+{
+    Id id;
+    uint32_t flags;
+    void* cookie;
+    char name[nameSize];
+    char module[pathSize];
+    double minValue, maxValue, defaultValue;
+};
+
+struct PluginParams
+{
+    uint32_t (*count)(const Plugin*);                                                    // main
+    bool (*getInfo)(const Plugin*, uint32_t index, ParamInfo*);                          // main
+    bool (*getValue)(const Plugin*, Id, double* value);                                  // main
+    bool (*valueToText)(const Plugin*, Id, double value, char* text, uint32_t capacity); // main
+    bool (*textToValue)(const Plugin*, Id, const char* text, double* value);             // main
+    // Audio while active, otherwise main; never beside process.
+    void (*flush)(const Plugin*, const InputEvents*, const OutputEvents*);
+};
+
+struct HostParams
+{
+    void (*rescan)(const Host*, uint32_t flags);    // main
+    void (*clear)(const Host*, Id, uint32_t flags); // main
+    void (*requestFlush)(const Host*);              // any
+};
+
+struct OutputStream
+{
+    void* ctx;
+    int64_t (*write)(const OutputStream*, const void* buffer, uint64_t size);
+};
+
+struct InputStream
+{
+    void* ctx;
+    int64_t (*read)(const InputStream*, void* buffer, uint64_t size); // 0 at the end, -1 on error
+};
+
+struct PluginState
+{
+    bool (*save)(const Plugin*, const OutputStream*); // main
+    bool (*load)(const Plugin*, const InputStream*);  // main
+};
+
+struct HostState
+{
+    void (*markDirty)(const Host*); // main
+};
+
+struct PluginLatency
+{
+    uint32_t (*get)(const Plugin*); // main
+};
+
+struct HostLatency
+{
+    void (*changed)(const Host*); // main, while being activated
+};
+
+struct PluginTail
+{
+    uint32_t (*get)(const Plugin*); // main and audio
+};
+
+enum RenderMode : int32_t
+{
+    renderRealtime = 0,
+    renderOffline = 1,
+};
+
+struct PluginRender
+{
+    bool (*hasHardRealtimeRequirement)(const Plugin*); // main
+    bool (*set)(const Plugin*, RenderMode);            // main
+};
+
+constexpr const char* windowApiX11 = "x11";
+constexpr const char* windowApiWin32 = "win32";
+
+struct Window
+{
+    const char* api;
+    union
+    {
+        void* cocoa;
+        unsigned long x11;
+        void* win32;
+        void* ptr;
+    };
+};
+
+struct GuiResizeHints
+{
+    bool canResizeHorizontally;
+    bool canResizeVertically;
+    bool preserveAspectRatio;
+    uint32_t aspectRatioWidth;
+    uint32_t aspectRatioHeight;
+};
+
+// Every call on the main thread.
+struct PluginGui
+{
+    bool (*isApiSupported)(const Plugin*, const char* api, bool isFloating);
+    bool (*getPreferredApi)(const Plugin*, const char** api, bool* isFloating);
+    bool (*create)(const Plugin*, const char* api, bool isFloating);
+    void (*destroy)(const Plugin*);
+    bool (*setScale)(const Plugin*, double scale);
+    bool (*getSize)(const Plugin*, uint32_t* width, uint32_t* height);
+    bool (*canResize)(const Plugin*);
+    bool (*getResizeHints)(const Plugin*, GuiResizeHints*);
+    bool (*adjustSize)(const Plugin*, uint32_t* width, uint32_t* height);
+    bool (*setSize)(const Plugin*, uint32_t width, uint32_t height);
+    bool (*setParent)(const Plugin*, const Window*);
+    bool (*setTransient)(const Plugin*, const Window*);
+    void (*suggestTitle)(const Plugin*, const char* title);
+    bool (*show)(const Plugin*);
+    bool (*hide)(const Plugin*);
+};
+
+struct HostGui
+{
+    void (*resizeHintsChanged)(const Host*);
+    bool (*requestResize)(const Host*, uint32_t width, uint32_t height);
+    bool (*requestShow)(const Host*);
+    bool (*requestHide)(const Host*);
+    void (*closed)(const Host*, bool wasDestroyed);
+};
+
+enum FdFlags : uint32_t
+{
+    fdRead = 1u << 0,
+    fdWrite = 1u << 1,
+    fdError = 1u << 2,
+};
+
+struct PluginPosixFdSupport
+{
+    void (*onFd)(const Plugin*, int fd, uint32_t flags); // main
+};
+
+struct HostPosixFdSupport
+{
+    bool (*registerFd)(const Host*, int fd, uint32_t flags); // main
+    bool (*modifyFd)(const Host*, int fd, uint32_t flags);   // main
+    bool (*unregisterFd)(const Host*, int fd);               // main
+};
+
+struct PluginTimerSupport
+{
+    void (*onTimer)(const Plugin*, Id timerId); // main
+};
+
+struct HostTimerSupport
+{
+    bool (*registerTimer)(const Host*, uint32_t periodMs, Id* timerId); // main
+    bool (*unregisterTimer)(const Host*, Id timerId);                   // main
+};
+} // namespace Clap

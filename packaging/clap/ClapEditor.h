@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ClapAbi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace QuorvelClap
+{
+class Instance;
+
+// The editor in the host's window (X11 on Linux, Win32 on Windows), at the
+// zoom the user chose times the host's scale. When the user picks another
+// zoom the host is asked for the new size. Main thread only.
+class Editor final : private juce::ComponentListener
+{
+public:
+    explicit Editor(Instance& owner);
+    ~Editor() override;
+
+    static const char* windowApi();
+
+    void size(uint32_t& width, uint32_t& height) const;
+    void setScale(double scale);
+    bool attach(const Clap::Window& parent);
+    void setVisible(bool visible);
+
+private:
+    void componentMovedOrResized(juce::Component&, bool moved, bool resized) override;
+
+    Instance& instance;
+    std::unique_ptr<juce::AudioProcessorEditor> view;
+    double hostScale = 1.0;
+};
+
+// On Linux, JUCE's messages, timers and X11 events arrive on file
+// descriptors that its own event loop would watch; inside a host the host's
+// loop watches them (posix-fd-support), and a host timer polls them as well
+// (timer-support), for hosts that watch no descriptors. Elsewhere it does
+// nothing: on Windows the host's message loop serves JUCE's windows.
+class EventLoop
+{
+public:
+    explicit EventLoop(const Clap::Host* host);
+    ~EventLoop();
+
+    void onFd(int fd);
+    void onTimer();
+
+    struct Attachment;
+
+private:
+    std::unique_ptr<Attachment> attachment;
+};
+} // namespace QuorvelClap

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ClapAbi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+class QuorvelAudioProcessor;
+
+namespace QuorvelClap
+{
+class Editor;
+class EventLoop;
+
+// The VST3 build's parameter ids, so that hosts keep automation across the
+// two formats: the string id hashed (h = h * 31 + c, top bit cleared), and
+// the host bypass as 'byps'.
+Clap::Id idForParameter(const juce::String& id);
+constexpr Clap::Id bypassId = 0x62797073;
+
+// One plug-in instance: the processor, the parameters as CLAP sees them,
+// the audio ports, state, latency and the editor. Each method is called on
+// the thread its ABI entry names (main or audio).
+class Instance final : private juce::AudioProcessorListener
+{
+public:
+    Instance(const Clap::Host* host, const Clap::PluginDescriptor* descriptor);
+    ~Instance() override;
+
+    // The plug-in's table of calls, filled in by the entry point.
+    Clap::Plugin* plugin() { return &clapPlugin; }
+    static Instance& of(const Clap::Plugin* plugin);
+
+    // main
+    bool activate(double sampleRate, uint32_t maximumFrames);
+    void deactivate();
+    uint32_t channels() const { return channelCount; }
+    bool selectChannels(uint32_t channels);
+    uint32_t latency() const;
+
+    uint32_t parameterCount() const;
+    bool parameterInfo(uint32_t index, Clap::ParamInfo& info) const;
+    bool parameterValue(Clap::Id id, double& value) const;
+    bool valueToText(Clap::Id id, double value, char* text, uint32_t capacity) const;
+    bool textToValue(Clap::Id id, const char* text, double& value) const;
+    bool save(const Clap::OutputStream& stream);
+    bool load(const Clap::InputStream& stream);
+
+    // audio (or main for a flush while not processing)
+    Clap::ProcessStatus process(const Clap::Process& process);
+    void flush(const Clap::InputEvents* in, const Clap::OutputEvents* out);
+    void reset();
+
+    QuorvelAudioProcessor& processor() { return *quorvel; }
+    const Clap::Host* host() const { return clapHost; }
+    template <typename Extension> const Extension* hostExtension(const char* id) const
+    {
+        return static_cast<const Extension*>(clapHost->getExtension(clapHost, id));
+    }
+
+    std::unique_ptr<EventLoop> eventLoop; // from init on
+    std::unique_ptr<Editor> editor;
+
+private:
+    juce::RangedAudioParameter* find(Clap::Id id) const;
+    void apply(const Clap::EventHeader& event);
+    void processSegment(float* const* channels, uint32_t channelsUsed, uint32_t start,
+                        uint32_t frames);
+    void sendEditorChanges(const Clap::OutputEvents* out);
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override;
+
+    // A change made in the editor, on its way to the host.
+    struct EditorChange
+    {
+        uint16_t type;
+        int index;
+        float normalised;
+    };
+    void queue(EditorChange change);
+
+    Clap::Plugin clapPlugin{};
+    const Clap::Host* clapHost;
+    juce::ScopedJuceInitialiser_GUI juceRunning;
+    std::unique_ptr<QuorvelAudioProcessor> quorvel;
+    juce::Array<juce::RangedAudioParameter*> parameters;
+
+    uint32_t channelCount = 2;
+    bool active = false;
+    uint32_t reportedLatency = 0;
+    std::atomic<bool> bypassed{false};
+    juce::MidiBuffer midi;
+
+    static constexpr int queueSize = 512;
+    juce::AbstractFifo editorFifo{queueSize};
+    std::array<EditorChange, queueSize> editorChanges{};
+};
+} // namespace QuorvelClap

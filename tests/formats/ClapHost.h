@@ -1,0 +1,406 @@
+#pragma once
+
+// A CLAP host of our own for tests: it loads a built plug-in file as hosts
+// do (dlopen or LoadLibrary, clap_entry, the plug-in factory), offers the
+// host extensions Quorvel asks for, and records what the plug-in tells it.
+// It links no JUCE code.
+
+#include "ClapAbi.h"
+#include "ModuleLoader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
+
+namespace clap_host
+{
+// The plug-in file, loaded and its entry initialised for as long as it lives.
+class Module
+{
+public:
+    explicit Module(const std::string& path)
+    {
+        library = module_loader::open(path);
+        if (library != nullptr)
+            entry =
+                static_cast<const Clap::PluginEntry*>(module_loader::symbol(library, "clap_entry"));
+        if (entry != nullptr && entry->init(path.c_str()))
+            factory =
+                static_cast<const Clap::PluginFactory*>(entry->getFactory(Clap::pluginFactoryId));
+    }
+
+    // A plug-in linked into the program itself.
+    explicit Module(const Clap::PluginEntry* linked) : entry(linked)
+    {
+        if (entry->init(""))
+            factory = static_cast<const Clap::PluginFactory*>(
+                entry->getFactory(Clap::pluginFactoryId));
+    }
+
+    ~Module()
+    {
+        if (factory != nullptr)
+            entry->deinit();
+        // The module stays loaded: JUCE's statics live in it, and hosts keep
+        // plug-in files loaded for the life of the process too.
+    }
+
+    module_loader::Handle library = nullptr;
+    const Clap::PluginEntry* entry = nullptr;
+    const Clap::PluginFactory* factory = nullptr;
+};
+
+// Events in a block, for the plug-in's input list.
+class EventList
+{
+public:
+    void addValue(uint32_t time, Clap::Id id, double value)
+    {
+        Clap::EventParamValue event{};
+        event.header = {sizeof(event), time, Clap::coreEventSpace, Clap::eventParamValue, 0};
+        event.paramId = id;
+        event.noteId = event.portIndex = event.channel = event.key = -1;
+        event.value = value;
+        values.push_back(event);
+    }
+
+    const Clap::InputEvents* input()
+    {
+        list.ctx = this;
+        list.size = [](const Clap::InputEvents* l)
+        { return static_cast<uint32_t>(static_cast<EventList*>(l->ctx)->values.size()); };
+        list.get = [](const Clap::InputEvents* l, uint32_t index) -> const Clap::EventHeader*
+        {
+            auto& all = static_cast<EventList*>(l->ctx)->values;
+            return index < all.size() ? &all[index].header : nullptr;
+        };
+        return &list;
+    }
+
+    std::vector<Clap::EventParamValue> values;
+
+private:
+    Clap::InputEvents list{};
+};
+
+// What the plug-in sent back: every event's type, parameter and value.
+struct SentEvent
+{
+    uint16_t type;
+    Clap::Id paramId;
+    double value;
+};
+
+class OutputList
+{
+public:
+    const Clap::OutputEvents* output()
+    {
+        list.ctx = this;
+        list.tryPush = [](const Clap::OutputEvents* l, const Clap::EventHeader* event)
+        {
+            auto& sent = static_cast<OutputList*>(l->ctx)->events;
+            if (event->type == Clap::eventParamValue)
+            {
+                const auto* value = reinterpret_cast<const Clap::EventParamValue*>(event);
+                sent.push_back({event->type, value->paramId, value->value});
+            }
+            else
+            {
+                const auto* gesture = reinterpret_cast<const Clap::EventParamGesture*>(event);
+                sent.push_back({event->type, gesture->paramId, 0.0});
+            }
+            return true;
+        };
+        return &list;
+    }
+
+    std::vector<SentEvent> events;
+
+private:
+    Clap::OutputEvents list{};
+};
+
+// The host side of one plug-in instance.
+class Host
+{
+public:
+    int restartRequests = 0;
+    int latencyChanges = 0;
+    int flushRequests = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    std::map<int, uint32_t> fds;
+    std::map<Clap::Id, uint32_t> timers; // id -> period in ms
+
+    Host()
+    {
+        clap.clapVersion = Clap::version;
+        clap.hostData = this;
+        clap.name = "Quorvel test host";
+        clap.vendor = clap.url = clap.version = "";
+        clap.getExtension = [](const Clap::Host* h, const char* id) -> const void*
+        { return self(h).extension(id); };
+        clap.requestRestart = [](const Clap::Host* h) { ++self(h).restartRequests; };
+        clap.requestProcess = [](const Clap::Host*) {};
+        clap.requestCallback = [](const Clap::Host*) {};
+
+        latency.changed = [](const Clap::Host* h) { ++self(h).latencyChanges; };
+        params.rescan = [](const Clap::Host*, uint32_t) {};
+        params.clear = [](const Clap::Host*, Clap::Id, uint32_t) {};
+        params.requestFlush = [](const Clap::Host* h) { ++self(h).flushRequests; };
+        state.markDirty = [](const Clap::Host*) {};
+        gui.resizeHintsChanged = [](const Clap::Host*) {};
+        gui.requestResize = [](const Clap::Host* h, uint32_t width, uint32_t height)
+        {
+            self(h).resizeRequests.emplace_back(width, height);
+            return true;
+        };
+        gui.requestShow = gui.requestHide = [](const Clap::Host*) { return true; };
+        gui.closed = [](const Clap::Host*, bool) {};
+        fdSupport.registerFd = fdSupport.modifyFd = [](const Clap::Host* h, int fd, uint32_t flags)
+        {
+            self(h).fds[fd] = flags;
+            return true;
+        };
+        fdSupport.unregisterFd = [](const Clap::Host* h, int fd)
+        { return self(h).fds.erase(fd) == 1; };
+        timerSupport.registerTimer = [](const Clap::Host* h, uint32_t period, Clap::Id* id)
+        {
+            static Clap::Id next = 1;
+            *id = next++;
+            self(h).timers[*id] = period;
+            return true;
+        };
+        timerSupport.unregisterTimer = [](const Clap::Host* h, Clap::Id id)
+        { return self(h).timers.erase(id) == 1; };
+    }
+
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    const Clap::Host* get() const { return &clap; }
+
+private:
+    static Host& self(const Clap::Host* h) { return *static_cast<Host*>(h->hostData); }
+
+    const void* extension(const char* id) const
+    {
+        const std::pair<const char*, const void*> offered[] = {
+            {Clap::extLatency, &latency},
+            {Clap::extParams, &params},
+            {Clap::extState, &state},
+            {Clap::extGui, &gui},
+            {Clap::extPosixFdSupport, &fdSupport},
+            {Clap::extTimerSupport, &timerSupport},
+        };
+        for (const auto& [name, table] : offered)
+            if (id != nullptr && std::strcmp(id, name) == 0)
+                return table;
+        return nullptr;
+    }
+
+    Clap::Host clap{};
+    Clap::HostLatency latency{};
+    Clap::HostParams params{};
+    Clap::HostState state{};
+    Clap::HostGui gui{};
+    Clap::HostPosixFdSupport fdSupport{};
+    Clap::HostTimerSupport timerSupport{};
+};
+
+// One plug-in instance with its extensions, destroyed with the object.
+class Plugin
+{
+public:
+    Plugin(const Module& module, const char* id)
+    {
+        if (module.factory == nullptr)
+            return;
+        plugin = module.factory->createPlugin(module.factory, host.get(), id);
+        if (plugin == nullptr || !plugin->init(plugin))
+            return;
+        ports = extension<Clap::PluginAudioPorts>(Clap::extAudioPorts);
+        configs = extension<Clap::PluginAudioPortsConfig>(Clap::extAudioPortsConfig);
+        params = extension<Clap::PluginParams>(Clap::extParams);
+        state = extension<Clap::PluginState>(Clap::extState);
+        latency = extension<Clap::PluginLatency>(Clap::extLatency);
+        tail = extension<Clap::PluginTail>(Clap::extTail);
+        render = extension<Clap::PluginRender>(Clap::extRender);
+        gui = extension<Clap::PluginGui>(Clap::extGui);
+        fdSupport = extension<Clap::PluginPosixFdSupport>(Clap::extPosixFdSupport);
+        timerSupport = extension<Clap::PluginTimerSupport>(Clap::extTimerSupport);
+    }
+
+    ~Plugin()
+    {
+        if (plugin == nullptr)
+            return;
+        if (processing)
+            plugin->stopProcessing(plugin);
+        if (active)
+            plugin->deactivate(plugin);
+        plugin->destroy(plugin);
+    }
+
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    template <typename Extension> const Extension* extension(const char* id) const
+    {
+        return static_cast<const Extension*>(plugin->getExtension(plugin, id));
+    }
+
+    bool activate(double rate, uint32_t maximumBlock)
+    {
+        active = plugin->activate(plugin, rate, 1, maximumBlock);
+        processing = active && plugin->startProcessing(plugin);
+        return processing;
+    }
+
+    void deactivate()
+    {
+        if (processing)
+            plugin->stopProcessing(plugin);
+        if (active)
+            plugin->deactivate(plugin);
+        active = processing = false;
+    }
+
+    // One block through the plug-in, in place or from `in` to `out`.
+    Clap::ProcessStatus process(float* const* in, float* const* out, uint32_t channels,
+                                uint32_t frames, EventList* events = nullptr,
+                                OutputList* sent = nullptr)
+    {
+        EventList none;
+        OutputList ignored;
+        Clap::AudioBuffer input{const_cast<float**>(in), nullptr, channels, 0, 0};
+        Clap::AudioBuffer output{const_cast<float**>(out), nullptr, channels, 0, 0};
+        Clap::Process block{};
+        block.steadyTime = -1;
+        block.framesCount = frames;
+        block.audioInputs = &input;
+        block.audioOutputs = &output;
+        block.audioInputsCount = block.audioOutputsCount = 1;
+        block.inEvents = (events != nullptr ? events : &none)->input();
+        block.outEvents = (sent != nullptr ? sent : &ignored)->output();
+        return plugin->process(plugin, &block);
+    }
+
+    // Whole signals ([channel][frame]) in blocks of `block` frames.
+    std::vector<std::vector<float>> processAll(std::vector<std::vector<float>> audio,
+                                               uint32_t block)
+    {
+        const auto channels = static_cast<uint32_t>(audio.size());
+        const auto frames = static_cast<uint32_t>(audio[0].size());
+        for (uint32_t start = 0; start < frames; start += block)
+        {
+            std::vector<float*> pointers;
+            for (auto& channel : audio)
+                pointers.push_back(channel.data() + start);
+            process(pointers.data(), pointers.data(), channels, std::min(block, frames - start));
+        }
+        return audio;
+    }
+
+    // Sets parameters while no audio runs, through the params flush.
+    void flush(EventList& events, OutputList* sent = nullptr)
+    {
+        OutputList ignored;
+        params->flush(plugin, events.input(), (sent != nullptr ? sent : &ignored)->output());
+    }
+
+    double value(Clap::Id id) const
+    {
+        double v = -1.0;
+        params->getValue(plugin, id, &v);
+        return v;
+    }
+
+    std::vector<uint8_t> save() const
+    {
+        std::vector<uint8_t> bytes;
+        Clap::OutputStream out{&bytes, [](const Clap::OutputStream* s, const void* data, uint64_t n)
+                               {
+                                   auto* into = static_cast<std::vector<uint8_t>*>(s->ctx);
+                                   const auto* from = static_cast<const uint8_t*>(data);
+                                   into->insert(into->end(), from, from + n);
+                                   return static_cast<int64_t>(n);
+                               }};
+        return state->save(plugin, &out) ? bytes : std::vector<uint8_t>{};
+    }
+
+    // Hands the bytes over in small pieces, as a host reading a file may.
+    bool load(const std::vector<uint8_t>& bytes) const
+    {
+        struct Reader
+        {
+            const std::vector<uint8_t>& bytes;
+            size_t at = 0;
+        } reader{bytes};
+        Clap::InputStream in{&reader, [](const Clap::InputStream* s, void* data, uint64_t n)
+                             {
+                                 auto& r = *static_cast<Reader*>(s->ctx);
+                                 const auto count = std::min<uint64_t>(
+                                     {n, uint64_t{7}, uint64_t{r.bytes.size() - r.at}});
+                                 std::memcpy(data, r.bytes.data() + r.at, count);
+                                 r.at += count;
+                                 return static_cast<int64_t>(count);
+                             }};
+        return state->load(plugin, &in);
+    }
+
+    // Serves the plug-in's descriptors and timers for a while, as a host's
+    // main loop would.
+    void runMainLoop(std::chrono::milliseconds duration)
+    {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end)
+        {
+#if !defined(_WIN32)
+            std::vector<pollfd> watched;
+            for (const auto& [fd, flags] : host.fds)
+                watched.push_back({fd, POLLIN, 0});
+            ::poll(watched.data(), watched.size(), 5);
+            for (const auto& w : watched)
+                if (w.revents != 0 && fdSupport != nullptr)
+                    fdSupport->onFd(plugin, w.fd, Clap::fdRead);
+            for (const auto& [id, period] : host.timers)
+                if (timerSupport != nullptr)
+                    timerSupport->onTimer(plugin, id);
+#else
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#endif
+        }
+    }
+
+    Host host;
+    const Clap::Plugin* plugin = nullptr;
+    const Clap::PluginAudioPorts* ports = nullptr;
+    const Clap::PluginAudioPortsConfig* configs = nullptr;
+    const Clap::PluginParams* params = nullptr;
+    const Clap::PluginState* state = nullptr;
+    const Clap::PluginLatency* latency = nullptr;
+    const Clap::PluginTail* tail = nullptr;
+    const Clap::PluginRender* render = nullptr;
+    const Clap::PluginGui* gui = nullptr;
+    const Clap::PluginPosixFdSupport* fdSupport = nullptr;
+    const Clap::PluginTimerSupport* timerSupport = nullptr;
+    bool active = false;
+    bool processing = false;
+};
+} // namespace clap_host

@@ -1,0 +1,569 @@
+// Loads the built CLAP plug-in the way a host does (the file, clap_entry,
+// the plug-in factory, the extensions) and checks what hosts see.
+
+#include "../AllocationCounter.h"
+#include "ClapHost.h"
+#include "FloatWav.h"
+#include "HostFaults.h"
+#include "SettingsFileGuard.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <X11/Xlib.h>
+#endif
+
+namespace
+{
+// The built plug-in, or another copy of it (an installed one) named by the
+// environment.
+std::string pluginPath()
+{
+    const char* installed = std::getenv("QUORVEL_CLAP_BINARY");
+    return installed != nullptr && *installed != 0 ? installed : QUORVEL_CLAP_BINARY;
+}
+
+// The VST3 build's ids: the string id hashed, h = h * 31 + c, top bit cleared.
+Clap::Id idOf(const std::string& id)
+{
+    uint32_t h = 0;
+    for (const char c : id)
+        h = h * 31u + static_cast<unsigned char>(c);
+    return h & 0x7fffffffu;
+}
+constexpr Clap::Id bypassId = 0x62797073;
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+using Signal = std::vector<std::vector<float>>;
+
+Signal impulse(int channels, int frames, int at)
+{
+    Signal signal(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+    for (auto& channel : signal)
+        channel[static_cast<size_t>(at)] = 0.5f;
+    return signal;
+}
+
+// Where an impulse came out: the filters' symmetric ringing starts before it.
+int peakAt(const std::vector<float>& samples)
+{
+    const auto peak = std::max_element(samples.begin(), samples.end(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); });
+    return static_cast<int>(peak - samples.begin());
+}
+
+class ClapPlugin : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { module = std::make_unique<clap_host::Module>(pluginPath()); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(module->entry, nullptr) << "no clap_entry in " << pluginPath();
+        ASSERT_NE(module->factory, nullptr);
+    }
+
+    static std::unique_ptr<clap_host::Plugin> create()
+    {
+        auto plugin = std::make_unique<clap_host::Plugin>(*module, QUORVEL_CLAP_ID);
+        EXPECT_NE(plugin->plugin, nullptr);
+        return plugin;
+    }
+
+    static void set(clap_host::Plugin& plugin, const char* id, double value)
+    {
+        clap_host::EventList events;
+        events.addValue(0, id == nullptr ? bypassId : idOf(id), value);
+        plugin.flush(events);
+    }
+
+    static inline std::unique_ptr<clap_host::Module> module;
+};
+} // namespace
+
+TEST_F(ClapPlugin, EntryAndFactoryOfferOnePluginWithItsIdentity)
+{
+    EXPECT_EQ(module->entry->clapVersion.major, 1u);
+    const auto* factory = module->factory;
+    ASSERT_EQ(factory->getPluginCount(factory), 1u);
+    EXPECT_EQ(factory->getPluginDescriptor(factory, 1), nullptr);
+    const auto* descriptor = factory->getPluginDescriptor(factory, 0);
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_STREQ(descriptor->id, "audio.velmora.quorvel");
+    EXPECT_STREQ(descriptor->name, QUORVEL_PRODUCT_NAME);
+    EXPECT_STREQ(descriptor->vendor, QUORVEL_COMPANY_NAME);
+    EXPECT_STREQ(descriptor->url, "https://velmora.audio");
+    EXPECT_STREQ(descriptor->version, QUORVEL_VERSION);
+    EXPECT_GT(std::strlen(descriptor->description), 10u);
+    std::vector<std::string> features;
+    for (auto* const* feature = descriptor->features; *feature != nullptr; ++feature)
+        features.emplace_back(*feature);
+    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "distortion", "mono", "stereo"}));
+
+    clap_host::Host host;
+    EXPECT_EQ(factory->createPlugin(factory, host.get(), "audio.velmora.other"), nullptr);
+}
+
+TEST_F(ClapPlugin, HasOneMainPortEachWayMonoOrStereo)
+{
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    const auto port = [&](bool input)
+    {
+        Clap::AudioPortInfo info{};
+        EXPECT_TRUE(plugin->ports->get(p, 0, input, &info));
+        return info;
+    };
+    for (const bool input : {true, false})
+    {
+        EXPECT_EQ(plugin->ports->count(p, input), 1u);
+        EXPECT_FALSE(plugin->ports->get(p, 1, input, nullptr));
+        EXPECT_EQ(port(input).channelCount, 2u);
+        EXPECT_STREQ(port(input).portType, "stereo");
+        EXPECT_TRUE(port(input).flags & Clap::audioPortIsMain);
+    }
+    EXPECT_EQ(plugin->extension<void>("clap.note-ports"), nullptr);
+
+    ASSERT_EQ(plugin->configs->count(p), 2u);
+    Clap::AudioPortsConfig mono{}, stereo{};
+    ASSERT_TRUE(plugin->configs->get(p, 0, &mono));
+    ASSERT_TRUE(plugin->configs->get(p, 1, &stereo));
+    EXPECT_EQ(mono.mainInputChannelCount, 1u);
+    EXPECT_EQ(mono.mainOutputChannelCount, 1u);
+    EXPECT_EQ(stereo.mainOutputChannelCount, 2u);
+
+    ASSERT_TRUE(plugin->configs->select(p, mono.id));
+    EXPECT_EQ(port(true).channelCount, 1u);
+    EXPECT_STREQ(port(false).portType, "mono");
+    ASSERT_TRUE(plugin->activate(48000.0, 256));
+    EXPECT_FALSE(plugin->configs->select(p, stereo.id)) << "only while deactivated";
+    plugin->deactivate();
+    EXPECT_TRUE(plugin->configs->select(p, stereo.id));
+    EXPECT_EQ(port(false).channelCount, 2u);
+}
+
+TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
+{
+    const struct
+    {
+        const char* id;
+        const char* name;
+        double min, max, defaultValue;
+        bool stepped;
+    } expected[] = {
+        {"quality", "Quality", 0.0, 1.0, 0.0, true},
+        {"input", "Input Gain", -20.0, 20.0, 0.0, false},
+        {"output", "Output Gain", -20.0, 20.0, 0.0, false},
+        {"clip", "Clip", 0.0, 15.0, 0.0, false},
+        {"clipCurve", "Clip Curve", 0.0, 100.0, 80.0, false},
+        {"clipBypass", "Clip Bypass", 0.0, 1.0, 0.0, true},
+        {nullptr, "Bypass", 0.0, 1.0, 0.0, true},
+    };
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    ASSERT_EQ(plugin->params->count(p), 7u);
+    for (uint32_t index = 0; index < 7; ++index)
+    {
+        const auto& e = expected[index];
+        SCOPED_TRACE(e.name);
+        Clap::ParamInfo info{};
+        ASSERT_TRUE(plugin->params->getInfo(p, index, &info));
+        EXPECT_EQ(info.id, e.id != nullptr ? idOf(e.id) : bypassId);
+        EXPECT_STREQ(info.name, e.name);
+        EXPECT_EQ(info.minValue, e.min);
+        EXPECT_EQ(info.maxValue, e.max);
+        EXPECT_EQ(info.defaultValue, e.defaultValue);
+        EXPECT_EQ(plugin->value(info.id), e.defaultValue);
+        EXPECT_TRUE(info.flags & Clap::paramIsAutomatable);
+        EXPECT_EQ((info.flags & Clap::paramIsStepped) != 0, e.stepped);
+        EXPECT_EQ((info.flags & Clap::paramIsBypass) != 0, e.id == nullptr);
+    }
+    Clap::ParamInfo beyond{};
+    EXPECT_FALSE(plugin->params->getInfo(p, 7, &beyond));
+
+    // Texts both ways, through the parameters' own text functions.
+    const struct
+    {
+        const char* id;
+        double value;
+        const char* text;
+    } texts[] = {
+        {"clip", 7.5, "7.50"},  {"input", -3.25, "-3.25"},  {"clipCurve", 40.0, "40.00"},
+        {"quality", 1.0, "On"}, {"clipBypass", 0.0, "Off"}, {nullptr, 1.0, "On"},
+    };
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE(t.text);
+        const auto id = t.id != nullptr ? idOf(t.id) : bypassId;
+        char text[64] = {};
+        ASSERT_TRUE(plugin->params->valueToText(p, id, t.value, text, sizeof(text)));
+        EXPECT_STREQ(text, t.text);
+        double back = -100.0;
+        ASSERT_TRUE(plugin->params->textToValue(p, id, text, &back));
+        EXPECT_NEAR(back, t.value, 1e-6);
+    }
+    char text[8];
+    EXPECT_FALSE(plugin->params->valueToText(p, 12345, 0.0, text, sizeof(text)));
+}
+
+// The reference is the render tool's output for the same input and state,
+// made by the test set-up (tests/formats/make-reference.sh), HQ on and off.
+TEST_F(ClapPlugin, StateRoundTripsAndAudioMatchesTheRenderTool)
+{
+    const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
+    const auto input = float_wav::read((folder / "in.wav").string());
+    ASSERT_EQ(input.channels, 2);
+    for (const auto* variant : {"", "-plain"})
+    {
+        SCOPED_TRACE(*variant != 0 ? "HQ off" : "HQ on");
+        const auto expected =
+            float_wav::read((folder / ("rendered" + std::string(variant) + ".wav")).string());
+        const auto blob = readBytes(folder / ("settings" + std::string(variant) + ".state"));
+        ASSERT_EQ(expected.frames(), input.frames());
+
+        auto plugin = create();
+        ASSERT_TRUE(plugin->load(blob));
+        const auto saved = plugin->save();
+        EXPECT_EQ(saved, blob) << "the same bytes as the processor's own state";
+        auto fresh = create();
+        ASSERT_TRUE(fresh->load(saved));
+        EXPECT_EQ(fresh->save(), saved);
+        EXPECT_EQ(fresh->value(idOf("clip")), 9.0);
+
+        ASSERT_TRUE(plugin->activate(48000.0, 512));
+        const auto output = plugin->processAll(input.samples, 512);
+#if defined(_WIN32)
+        constexpr float tolerance = 1e-5f;
+#else
+        constexpr float tolerance = 0.0f;
+#endif
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < output[channel].size(); ++i)
+                ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
+                    << "channel " << channel << " frame " << i;
+    }
+}
+
+TEST_F(ClapPlugin, ADamagedStateIsRefusedAndChangesNothing)
+{
+    auto plugin = create();
+    set(*plugin, "clip", 6.0);
+    const auto before = plugin->save();
+    ASSERT_FALSE(before.empty());
+    auto cut = before;
+    cut.resize(cut.size() / 2);
+    auto flipped = before;
+    flipped[flipped.size() / 2] ^= 0x5a;
+    for (const auto& damaged : {cut, flipped, std::vector<uint8_t>{}, std::vector<uint8_t>(3, 'x')})
+    {
+        EXPECT_FALSE(plugin->load(damaged));
+        EXPECT_EQ(plugin->save(), before);
+    }
+}
+
+// Each event lands on its sample: the block is split there.
+TEST_F(ClapPlugin, AnAutomationEventTakesEffectAtItsSample)
+{
+    for (const uint32_t at : {1u, 100u, 255u})
+    {
+        SCOPED_TRACE(at);
+        const auto run = [&](bool withEvent)
+        {
+            auto plugin = create();
+            EXPECT_TRUE(plugin->activate(48000.0, 256));
+            Signal audio(2, std::vector<float>(256, 0.25f));
+            std::vector<float*> pointers{audio[0].data(), audio[1].data()};
+            clap_host::EventList events;
+            if (withEvent)
+                events.addValue(at, idOf("output"), -12.0);
+            plugin->process(pointers.data(), pointers.data(), 2, 256, &events);
+            return audio;
+        };
+        const auto plain = run(false), automated = run(true);
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            size_t first = 0;
+            while (first < 256 && automated[channel][first] == plain[channel][first])
+                ++first;
+            EXPECT_EQ(first, at);
+            EXPECT_LT(automated[channel][255], plain[channel][255]) << "on its way down";
+        }
+    }
+}
+
+TEST_F(ClapPlugin, ReportsTheHqLatencyAndAsksForARestartWhenItChanges)
+{
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    EXPECT_EQ(plugin->tail->get(p), 0u);
+    EXPECT_TRUE(plugin->render->set(p, Clap::renderOffline));
+    ASSERT_TRUE(plugin->activate(48000.0, 512));
+    EXPECT_EQ(plugin->latency->get(p), 0u);
+
+    // HQ switched on by automation while active: a restart is asked for...
+    Signal audio(2, std::vector<float>(512));
+    std::vector<float*> pointers{audio[0].data(), audio[1].data()};
+    clap_host::EventList events;
+    events.addValue(10, idOf("quality"), 1.0);
+    plugin->process(pointers.data(), pointers.data(), 2, 512, &events);
+    for (int i = 0; i < 100 && plugin->host.restartRequests == 0; ++i)
+        plugin->runMainLoop(std::chrono::milliseconds(10));
+    EXPECT_GE(plugin->host.restartRequests, 1);
+
+    // ...and the new latency is told as the host activates it again.
+    plugin->deactivate();
+    const int changesBefore = plugin->host.latencyChanges;
+    ASSERT_TRUE(plugin->activate(48000.0, 512));
+    EXPECT_EQ(plugin->latency->get(p), 49u);
+    EXPECT_EQ(plugin->host.latencyChanges, changesBefore + 1);
+
+    // An impulse comes out exactly that late.
+    const auto out = plugin->processAll(impulse(2, 2048, 300), 333);
+    EXPECT_EQ(peakAt(out[0]), 349);
+}
+
+TEST_F(ClapPlugin, HostBypassDelaysTheInputByTheLatency)
+{
+    for (const bool hq : {false, true})
+    {
+        SCOPED_TRACE(hq ? "HQ on" : "HQ off");
+        auto plugin = create();
+        set(*plugin, "quality", hq ? 1.0 : 0.0);
+        set(*plugin, "clip", 12.0);
+        set(*plugin, nullptr, 1.0);
+        ASSERT_TRUE(plugin->activate(44100.0, 256));
+        EXPECT_EQ(plugin->value(bypassId), 1.0);
+        const auto out = plugin->processAll(impulse(2, 1024, 200), 256);
+        EXPECT_EQ(peakAt(out[1]), hq ? 249 : 200);
+        EXPECT_FLOAT_EQ(out[1][hq ? 249 : 200], 0.5f) << "untouched while bypassed";
+    }
+}
+
+// Any legal order of the lifecycle calls, rates and block sizes changing
+// between activations, mono and stereo in turn.
+TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
+{
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    const struct
+    {
+        double rate;
+        uint32_t block;
+        Clap::Id config;
+    } runs[] = {{44100.0, 64, 2}, {96000.0, 4096, 1}, {48000.0, 1, 2}, {22050.0, 333, 1}};
+    for (const auto& run : runs)
+    {
+        ASSERT_TRUE(plugin->configs->select(p, run.config));
+        const uint32_t channels = run.config == 1 ? 1 : 2;
+        ASSERT_TRUE(p->activate(p, run.rate, 1, run.block));
+        for (int startStop = 0; startStop < 2; ++startStop)
+        {
+            ASSERT_TRUE(p->startProcessing(p));
+            Signal audio(channels, std::vector<float>(run.block, 0.9f));
+            std::vector<float*> pointers;
+            for (auto& channel : audio)
+                pointers.push_back(channel.data());
+            EXPECT_EQ(plugin->process(pointers.data(), pointers.data(), channels, run.block),
+                      Clap::processContinue);
+            for (const auto& channel : audio)
+                for (const float sample : channel)
+                    ASSERT_TRUE(std::isfinite(sample) && std::abs(sample) <= 1.0f);
+            p->stopProcessing(p);
+            p->reset(p);
+        }
+        p->deactivate(p);
+    }
+}
+
+// The audio thread's calls never touch the heap, automation included.
+TEST_F(ClapPlugin, ProcessingNeverAllocates)
+{
+    ASSERT_TRUE(testing_support::allocationCountingAvailable());
+    auto plugin = create();
+    set(*plugin, "quality", 1.0);
+    ASSERT_TRUE(plugin->activate(48000.0, 512));
+    Signal audio(2, std::vector<float>(512, 0.8f));
+    std::vector<float*> pointers{audio[0].data(), audio[1].data()};
+    clap_host::EventList events;
+    for (uint32_t i = 0; i < 16; ++i)
+        events.addValue(i * 30, idOf(i % 2 == 0 ? "clip" : "output"), i * 0.5);
+    events.addValue(400, bypassId, 1.0);
+    clap_host::OutputList sent;
+    sent.events.reserve(64);
+    plugin->process(pointers.data(), pointers.data(), 2, 512, &events, &sent); // warmed up
+
+    testing_support::ScopedAllocationCount allocations;
+    for (int block = 0; block < 50; ++block)
+        plugin->process(pointers.data(), pointers.data(), 2, 512, &events, &sent);
+    EXPECT_EQ(allocations.count(), 0);
+}
+
+// The shared table of host faults, driven through the CLAP calls.
+TEST_F(ClapPlugin, SurvivesWhatHostsReallyDo)
+{
+    struct ClapLayer : host_faults::Layer
+    {
+        explicit ClapLayer(clap_host::Plugin& driven) : plugin(driven) {}
+
+        void prepare(double sampleRate, int maximumBlock, int channels) override
+        {
+            plugin.deactivate();
+            plugin.configs->select(plugin.plugin, channels == 1 ? 1 : 2);
+            plugin.activate(sampleRate, static_cast<uint32_t>(maximumBlock));
+        }
+
+        void release() override { plugin.deactivate(); }
+
+        void setParameter(const char* id, double normalised) override
+        {
+            Clap::ParamInfo info{};
+            for (uint32_t i = 0; i < plugin.params->count(plugin.plugin); ++i)
+                if (plugin.params->getInfo(plugin.plugin, i, &info) && info.id == idOf(id))
+                    break;
+            pending.addValue(0, idOf(id),
+                             info.minValue + normalised * (info.maxValue - info.minValue));
+            if (!plugin.processing)
+            {
+                plugin.flush(pending);
+                pending.values.clear();
+            }
+        }
+
+        // Hosts call process only between start and stop; a block outside
+        // that is the host's to drop.
+        void process(float* const* in, float* const* out, int channels, int frames) override
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                std::copy_n(in[channel], frames, out[channel]);
+            if (!plugin.processing)
+                return;
+            plugin.process(out, out, static_cast<uint32_t>(channels), static_cast<uint32_t>(frames),
+                           &pending);
+            pending.values.clear();
+        }
+
+        clap_host::Plugin& plugin;
+        clap_host::EventList pending;
+    };
+
+    for (const auto& c : host_faults::cases(false))
+    {
+        SCOPED_TRACE(c.what);
+        auto plugin = create();
+        set(*plugin, "clip", 12.0);
+        set(*plugin, "clipCurve", 40.0);
+        const auto before = plugin->save();
+
+        ClapLayer layer(*plugin);
+        host_faults::Driver host(layer);
+        c.run(host);
+        EXPECT_EQ(host.nonFinite, 0);
+        EXPECT_EQ(host.overCeiling, 0);
+
+        plugin->deactivate();
+        const auto after = plugin->save();
+        if (!c.changesSettings)
+        {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        auto fresh = create();
+        ASSERT_TRUE(fresh->load(after));
+        EXPECT_EQ(fresh->save(), after);
+    }
+}
+
+// The editor: created, embedded in a window of the host's on the display,
+// at the zoom the user chose times the host's scale, and destroyed, again
+// and again.
+TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
+{
+#if !defined(_WIN32)
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        if (std::getenv("QUORVEL_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display";
+        GTEST_SKIP() << "no display";
+    }
+    // A host's toolkit counts X errors instead of exiting, as Xlib's own
+    // handler would; a plug-in leaves the handling to its host. The virtual
+    // display runs no window manager, so the atoms one would have made are
+    // made here: the plug-in's windows use the ones that exist.
+    static int xErrors = 0;
+    const auto previousHandler =
+        XSetErrorHandler([](Display*, XErrorEvent*) { return ++xErrors, 0; });
+    for (const char* atom :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+          "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom(display, atom, False);
+#endif
+    const format_tests::SettingsFileGuard guard;
+    std::ofstream(guard.file(), std::ios::binary | std::ios::trunc)
+        << "<PROPERTIES><VALUE name=\"zoom\" val=\"150\"/></PROPERTIES>";
+
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    const auto* gui = plugin->gui;
+    ASSERT_NE(gui, nullptr);
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui->getPreferredApi(p, &api, &floating));
+    EXPECT_FALSE(floating);
+    EXPECT_TRUE(gui->isApiSupported(p, api, false));
+    EXPECT_FALSE(gui->isApiSupported(p, api, true));
+    EXPECT_FALSE(gui->canResize(p));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(gui->create(p, api, false));
+        const double scale = round == 2 ? 2.0 : 1.0;
+        EXPECT_TRUE(gui->setScale(p, scale));
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(gui->getSize(p, &width, &height));
+        EXPECT_EQ(width, static_cast<uint32_t>(std::lround(327 * scale)));
+        EXPECT_EQ(height, static_cast<uint32_t>(std::lround(785 * scale)));
+        EXPECT_FALSE(gui->setSize(p, width + 10, height));
+#if !defined(_WIN32)
+        const auto parent =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        Clap::Window window{};
+        window.api = Clap::windowApiX11;
+        window.x11 = parent;
+        ASSERT_TRUE(gui->setParent(p, &window));
+        ASSERT_TRUE(gui->show(p));
+        plugin->runMainLoop(std::chrono::milliseconds(300));
+        EXPECT_FALSE(plugin->host.fds.empty()) << "JUCE's descriptors are the host's to watch";
+
+        ::Window root = 0, parentOfParent = 0, *children = nullptr;
+        unsigned int childCount = 0;
+        XQueryTree(display, parent, &root, &parentOfParent, &children, &childCount);
+        EXPECT_EQ(childCount, 1u) << "the editor's window inside the host's";
+        if (children != nullptr)
+            XFree(children);
+        gui->destroy(p);
+        plugin->runMainLoop(std::chrono::milliseconds(50));
+        XDestroyWindow(display, parent);
+        XSync(display, False);
+#else
+        gui->destroy(p);
+#endif
+    }
+#if !defined(_WIN32)
+    EXPECT_EQ(xErrors, 0);
+    XSetErrorHandler(previousHandler);
+    XCloseDisplay(display);
+#endif
+}
