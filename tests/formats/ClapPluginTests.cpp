@@ -1,7 +1,6 @@
 // Loads the built CLAP plug-in the way a host does (the file, clap_entry,
 // the plug-in factory, the extensions) and checks what hosts see.
 
-#include "../AllocationCounter.h"
 #include "ClapHost.h"
 #include "FloatWav.h"
 #include "HostFaults.h"
@@ -12,7 +11,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include "../AllocationCounter.h"
 #include <X11/Xlib.h>
 #endif
 
@@ -384,7 +386,9 @@ TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
     }
 }
 
-// The audio thread's calls never touch the heap, automation included.
+#if !defined(_WIN32)
+// The audio thread's calls never touch the heap, automation included. (The
+// Windows DLL carries its own C runtime, which a test program cannot watch.)
 TEST_F(ClapPlugin, ProcessingNeverAllocates)
 {
     ASSERT_TRUE(testing_support::allocationCountingAvailable());
@@ -406,6 +410,7 @@ TEST_F(ClapPlugin, ProcessingNeverAllocates)
         plugin->process(pointers.data(), pointers.data(), 2, 512, &events, &sent);
     EXPECT_EQ(allocations.count(), 0);
 }
+#endif
 
 // The shared table of host faults, driven through the CLAP calls.
 TEST_F(ClapPlugin, SurvivesWhatHostsReallyDo)
@@ -555,10 +560,28 @@ TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
             XFree(children);
         gui->destroy(p);
         plugin->runMainLoop(std::chrono::milliseconds(50));
+        XQueryTree(display, parent, &root, &parentOfParent, &children, &childCount);
+        EXPECT_EQ(childCount, 0u) << "the editor's window gone with it";
+        if (children != nullptr)
+            XFree(children);
         XDestroyWindow(display, parent);
         XSync(display, False);
 #else
+        HWND parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                      static_cast<int>(width), static_cast<int>(height), nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        Clap::Window window{};
+        window.api = Clap::windowApiWin32;
+        window.win32 = parent;
+        ASSERT_TRUE(gui->setParent(p, &window));
+        ASSERT_TRUE(gui->show(p));
+        plugin->runMainLoop(std::chrono::milliseconds(300));
+        EXPECT_NE(GetWindow(parent, GW_CHILD), nullptr) << "the editor's window inside the host's";
         gui->destroy(p);
+        plugin->runMainLoop(std::chrono::milliseconds(50));
+        EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+        DestroyWindow(parent);
 #endif
     }
 #if !defined(_WIN32)

@@ -18,6 +18,7 @@ EXPORTS = {
     f"{NAME}.vst3": ["ExitDll", "GetPluginFactory", "InitDll"],
     f"{NAME}.aaxdll": ["ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
                              "ACFRegisterPlugin", "ACFShutdown", "ACFStartup"],
+    f"{NAME}.clap": ["clap_entry"],
 }
 STRINGS = {"CompanyName": os.environ["QUORVEL_COMPANY_NAME"], "FileDescription": DESCRIPTION,
            "FileVersion": VERSION, "ProductName": DESCRIPTION, "ProductVersion": VERSION}

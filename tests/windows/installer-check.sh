@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: a silent install
-# places exactly the bundle's files and registers the uninstaller; the
-# installed bundle loads in the VST3 host checks and processes audio; /D=
-# chooses another folder;
+# places exactly the VST3 bundle's files and the CLAP file and registers the
+# uninstaller; the installed plug-ins load in the VST3 and CLAP host checks
+# and process audio; /D= chooses another folder for the bundle;
 # installing over an older copy replaces it in place; the uninstaller removes
 # every installed file and its registry entry.
-#   installer-check.sh SETUP.EXE VST3-TESTS.EXE BUILT-DLL WINE-RUN.SH
+#   installer-check.sh SETUP.EXE VST3-TESTS.EXE BUILT-DLL WINE-RUN.SH CLAP-TESTS.EXE BUILT-CLAP
 # The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
 name=${QUORVEL_PRODUCT_NAME:?}
@@ -13,6 +13,8 @@ setup=$1
 vst3_tests=$2
 built_dll=$3
 wine_run=$4
+clap_tests=$5
+built_clap=$6
 
 # Run under xvfb-run: one display for the whole check.
 export QUORVEL_WINE_KEEP_DISPLAY=1
@@ -29,6 +31,8 @@ drive="$WINEPREFIX/drive_c"
 vst3_folder="$drive/Program Files/Common Files/VST3"
 bundle="$vst3_folder/$name.vst3"
 dll="$bundle/Contents/x86_64-win/$name.vst3"
+clap_folder="$drive/Program Files/Common Files/CLAP"
+clap="$clap_folder/$name.clap"
 uninstaller="$drive/Program Files/${QUORVEL_COMPANY_NAME:?}/$name/Uninstall $name.exe"
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
 
@@ -41,10 +45,13 @@ settle
 [ "$(files_under "$vst3_folder")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
     fail "the VST3 folder holds: $(files_under "$vst3_folder")"
 cmp -s "$dll" "$built_dll" || fail "the installed DLL is not the built one"
+[ "$(files_under "$clap_folder")" = "./$name.clap" ] ||
+    fail "the CLAP folder holds: $(files_under "$clap_folder")"
+cmp -s "$clap" "$built_clap" || fail "the installed CLAP file is not the built one"
 [ -f "$uninstaller" ] || fail "no uninstaller"
 registry=$(wine reg query "$key" 2>&1 | tr -d '\r')
 echo "$registry"
-grep -q "DisplayName.*$name ${QUORVEL_VERSION:?} (VST3)" <<< "$registry" || fail "not registered"
+grep -q "DisplayName.*$name ${QUORVEL_VERSION:?} (VST3, CLAP)" <<< "$registry" || fail "not registered"
 grep -q 'UninstallString' <<< "$registry" || fail "no uninstall command registered"
 
 echo "== the installed bundle in the VST3 host checks"
@@ -52,11 +59,17 @@ QUORVEL_VST3_BINARY="C:\\Program Files\\Common Files\\VST3\\$name.vst3\\Contents
     wine "$vst3_tests" \
     --gtest_filter='Vst3Bundle.LivesIn*:Vst3Bundle.Factory*:Vst3Bundle.StateRoundTrips*:Vst3Bundle.AnImpulse*'
 
+echo "== the installed CLAP file in the CLAP host checks"
+QUORVEL_CLAP_BINARY="C:\\Program Files\\Common Files\\CLAP\\$name.clap" \
+    wine "$clap_tests" --gtest_filter='ClapPlugin.EntryAndFactory*:ClapPlugin.StateRoundTrips*'
+
 echo "== install over an older copy"
 printf 'an older build' > "$dll"
+printf 'an older build' > "$clap"
 wine "$setup" /S
 settle
 cmp -s "$dll" "$built_dll" || fail "the older copy was not replaced"
+cmp -s "$clap" "$built_clap" || fail "the older CLAP file was not replaced"
 [ "$(files_under "$vst3_folder")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
     fail "the upgrade left: $(files_under "$vst3_folder")"
 
@@ -64,6 +77,7 @@ echo "== silent uninstall"
 wine "$uninstaller" /S
 settle
 [ ! -e "$bundle" ] || fail "the bundle is still there: $(files_under "$bundle")"
+[ ! -e "$clap_folder" ] || fail "the CLAP folder is still there: $(files_under "$clap_folder")"
 [ ! -e "$drive/Program Files/$QUORVEL_COMPANY_NAME" ] || fail "the uninstaller's folder is still there"
 if wine reg query "$key" > /dev/null 2>&1; then
     fail "the uninstall entry is still registered"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 deliverables (BRASK Quorvel.vst3 and
+# Cross-builds the Windows x64 deliverables (BRASK Quorvel.vst3, .clap and
 # BRASK Quorvel.aaxdll) and their Wine-run tests into build-win. Expects the
 # Linux build in build/ (its render tool makes the tests' reference).
 set -euo pipefail
