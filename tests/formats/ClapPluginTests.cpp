@@ -487,6 +487,50 @@ TEST_F(ClapPlugin, SurvivesWhatHostsReallyDo)
     }
 }
 
+#if !defined(_WIN32)
+namespace
+{
+// A turn of the mouse wheel over the clip knob (its centre at 108, 394 on
+// the panel, zoomed to 150 %) goes back to the host as a gesture: its
+// begin, the new values and its end, through the params flush, which the
+// plug-in asks for since no audio runs.
+void turnTheClipKnob(clap_host::Plugin& plugin, Display* display, ::Window editor)
+{
+    const int flushesBefore = plugin.host.flushRequests;
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = editor;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = 162;
+        event.xbutton.y = 591;
+        event.xbutton.button = Button4;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, editor, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   &event);
+    }
+    XFlush(display);
+    for (int i = 0; i < 100 && plugin.host.flushRequests == flushesBefore; ++i)
+        plugin.runMainLoop(std::chrono::milliseconds(10));
+    EXPECT_GT(plugin.host.flushRequests, flushesBefore);
+
+    clap_host::EventList none;
+    clap_host::OutputList sent;
+    plugin.flush(none, &sent);
+    ASSERT_GE(sent.events.size(), 3u);
+    EXPECT_EQ(sent.events.front().type, Clap::eventParamGestureBegin);
+    EXPECT_EQ(sent.events.back().type, Clap::eventParamGestureEnd);
+    for (const auto& event : sent.events)
+        EXPECT_EQ(event.paramId, idOf("clip"));
+    EXPECT_EQ(sent.events[1].type, Clap::eventParamValue);
+    EXPECT_GT(sent.events[1].value, 0.0);
+    EXPECT_EQ(plugin.value(idOf("clip")), sent.events[sent.events.size() - 2].value);
+}
+} // namespace
+#endif
+
 // The editor: created, embedded in a window of the host's on the display,
 // at the zoom the user chose times the host's scale, and destroyed, again
 // and again.
@@ -556,6 +600,8 @@ TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
         unsigned int childCount = 0;
         XQueryTree(display, parent, &root, &parentOfParent, &children, &childCount);
         EXPECT_EQ(childCount, 1u) << "the editor's window inside the host's";
+        if (round == 0 && childCount == 1)
+            turnTheClipKnob(*plugin, display, children[0]);
         if (children != nullptr)
             XFree(children);
         gui->destroy(p);
