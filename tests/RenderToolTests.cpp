@@ -500,6 +500,9 @@ TEST_F(RenderTool, SavedStateReproducesTheSameRender)
              "--save-state", file("settings.state").getFullPathName(), "-q"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
 
+    // A second later, byte for byte: no time stamp in the file (libsndfile
+    // stamps the peak chunk it adds to RF64 files).
+    juce::Thread::sleep(1100);
     result = run({file("in.wav").getFullPathName(), "-o", file("b.wav").getFullPathName(),
                   "--load-state", file("settings.state").getFullPathName(), "-q"});
     ASSERT_EQ(result.exitCode, 0) << result.output;

@@ -360,8 +360,9 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
 
     juce::TemporaryFile temporary(output);
     juce::String why;
+    // With --keep-latency up to 49 frames more than the input.
     auto writer = SoundFileWriter::create(temporary.getFile(), format, source.sampleRate,
-                                          source.channels, why);
+                                          source.channels, source.frames + 64, why);
     if (writer == nullptr)
         fail(why);
 

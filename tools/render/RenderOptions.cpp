@@ -4,22 +4,23 @@
 
 juce::String renderUsage()
 {
-    return juce::String("usage: quorvel-render [options] [INPUT...]\n"
-                        "\n"
-                        "Renders INPUT (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3;\n"
-                        "mono or stereo) through the plug-in.\n"
-                        "Without INPUT, renders a built-in demo signal. Several INPUTs render\n"
-                        "side by side into the folder -o names, each under its own name.\n"
-                        "\n"
-                        "options:\n"
-                        "  -o, --output FILE     where to write, in the format its extension names:\n"
-                        "                        .wav, .rf64, .w64, .aif/.aiff, .flac, .ogg,\n"
-                        "                        .opus or .mp3;\n"
-                        "                        default INPUT-quorvel.wav, or quorvel-demo.wav;\n"
-                        "                        with several inputs, the folder to render into\n"
-                        "  --set ID=VALUE        set a parameter in its own units, for example\n"
-                        "                        --set clip=7.5 --set quality=on (repeatable)\n"
-                        "                        ids: ") +
+    return juce::String(
+               "usage: quorvel-render [options] [INPUT...]\n"
+               "\n"
+               "Renders INPUT (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3;\n"
+               "mono or stereo) through the plug-in.\n"
+               "Without INPUT, renders a built-in demo signal. Several INPUTs render\n"
+               "side by side into the folder -o names, each under its own name.\n"
+               "\n"
+               "options:\n"
+               "  -o, --output FILE     where to write, in the format its extension names:\n"
+               "                        .wav, .rf64, .w64, .aif/.aiff, .flac, .ogg,\n"
+               "                        .opus or .mp3;\n"
+               "                        default INPUT-quorvel.wav, or quorvel-demo.wav;\n"
+               "                        with several inputs, the folder to render into\n"
+               "  --set ID=VALUE        set a parameter in its own units, for example\n"
+               "                        --set clip=7.5 --set quality=on (repeatable)\n"
+               "                        ids: ") +
            parameterIds() +
            "\n"
            "  --block N             host block size in samples (1..65536, default 512)\n"

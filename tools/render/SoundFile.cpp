@@ -4,6 +4,19 @@
 
 namespace
 {
+int bytesPerSample(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
 juce::String lastError(SNDFILE* file)
 {
     return juce::String(sf_strerror(file)).trim();
@@ -18,8 +31,7 @@ struct Extension
 };
 
 const Extension outputs[] = {
-    // RF64 that stays plain WAV while it fits 4 GB.
-    {".wav", SF_FORMAT_RF64, "WAV", false},
+    {".wav", SF_FORMAT_WAV, "WAV", false},
     {".rf64", SF_FORMAT_RF64, "RF64", false},
     {".w64", SF_FORMAT_W64, "W64", false},
     {".aif;.aiff", SF_FORMAT_AIFF, "AIFF", false},
@@ -116,12 +128,19 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
 std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
                                                          const OutputFormat& format,
                                                          double sampleRate, int channels,
-                                                         juce::String& error)
+                                                         juce::int64 frames, juce::String& error)
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(sampleRate);
     info.channels = channels;
     info.format = format.format;
+    // A WAV file's sizes are 32-bit: past 4 GB of audio it becomes RF64 (a
+    // small file stays plain WAV, which every reader knows and which, unlike
+    // RF64, carries no time stamp that would make two renders differ).
+    constexpr juce::int64 wavLimit = 0xffffffffLL - (1 << 20);
+    if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+        frames * channels * bytesPerSample(format.format) > wavLimit)
+        info.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
     auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (handle == nullptr)
     {
@@ -129,8 +148,6 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
                 " Hz: " + lastError(nullptr);
         return nullptr;
     }
-    if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
-        sf_command(handle, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Integer samples: what lies beyond full scale is held there, never wrapped.
     sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);

@@ -49,7 +49,7 @@ struct OutputFormat
     juce::String error; // why the name or the bit depth cannot be written; empty if it can
 };
 
-// WAV (RF64 once it passes 4 GB), W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3 by
+// WAV (RF64 once it passes 4 GB), RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3 by
 // the name's extension. Bits 0 picks the default: 32-bit float for the WAV
 // family, 24 bits for AIFF and FLAC; the lossy formats take no bit depth.
 OutputFormat outputFormatFor(const juce::File& file, int bits);
@@ -57,11 +57,13 @@ OutputFormat outputFormatFor(const juce::File& file, int bits);
 class SoundFileWriter
 {
 public:
-    // A new file at `file` in the given format, or nothing with the reason
-    // in `error` (a rate the format cannot carry, for one).
+    // A new file at `file` in the given format, for about `frames` frames,
+    // or nothing with the reason in `error` (a rate the format cannot carry,
+    // for one).
     static std::unique_ptr<SoundFileWriter> create(const juce::File& file,
                                                    const OutputFormat& format, double sampleRate,
-                                                   int channels, juce::String& error);
+                                                   int channels, juce::int64 frames,
+                                                   juce::String& error);
     ~SoundFileWriter();
 
     bool write(const juce::AudioBuffer<float>& buffer, int start, int n);
