@@ -42,8 +42,8 @@ public:
     explicit Module(const Clap::PluginEntry* linked) : entry(linked)
     {
         if (entry->init(""))
-            factory = static_cast<const Clap::PluginFactory*>(
-                entry->getFactory(Clap::pluginFactoryId));
+            factory =
+                static_cast<const Clap::PluginFactory*>(entry->getFactory(Clap::pluginFactoryId));
     }
 
     ~Module()
@@ -351,7 +351,8 @@ public:
                                  auto& r = *static_cast<Reader*>(s->ctx);
                                  const auto count = std::min<uint64_t>(
                                      {n, uint64_t{7}, uint64_t{r.bytes.size() - r.at}});
-                                 std::memcpy(data, r.bytes.data() + r.at, count);
+                                 if (count > 0)
+                                     std::memcpy(data, r.bytes.data() + r.at, count);
                                  r.at += count;
                                  return static_cast<int64_t>(count);
                              }};

@@ -1,5 +1,6 @@
 #include "SoundFile.h"
 
+#include <algorithm>
 #include <sndfile.h>
 
 namespace
@@ -28,17 +29,23 @@ struct Extension
     int major;
     const char* name;
     bool lossy;
+    // The only rates the codec carries; none: any.
+    std::initializer_list<int> rates;
 };
 
 const Extension outputs[] = {
-    {".wav", SF_FORMAT_WAV, "WAV", false},
-    {".rf64", SF_FORMAT_RF64, "RF64", false},
-    {".w64", SF_FORMAT_W64, "W64", false},
-    {".aif;.aiff", SF_FORMAT_AIFF, "AIFF", false},
-    {".flac", SF_FORMAT_FLAC, "FLAC", false},
-    {".ogg;.oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", true},
-    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Opus", true},
-    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "MP3", true},
+    {".wav", SF_FORMAT_WAV, "WAV", false, {}},
+    {".rf64", SF_FORMAT_RF64, "RF64", false, {}},
+    {".w64", SF_FORMAT_W64, "W64", false, {}},
+    {".aif;.aiff", SF_FORMAT_AIFF, "AIFF", false, {}},
+    {".flac", SF_FORMAT_FLAC, "FLAC", false, {}},
+    {".ogg;.oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", true, {}},
+    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Opus", true, {8000, 12000, 16000, 24000, 48000}},
+    {".mp3",
+     SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+     "MP3",
+     true,
+     {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}},
 };
 } // namespace
 
@@ -96,7 +103,7 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
     {
         if (!juce::StringArray::fromTokens(output.extensions, ";", "").contains(extension))
             continue;
-        OutputFormat chosen{output.major, output.name, {}};
+        OutputFormat chosen{output.major, output.name, {}, std::vector<int>(output.rates)};
         if (output.lossy)
         {
             if (bits != 0)
@@ -130,8 +137,21 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
                                                          double sampleRate, int channels,
                                                          juce::int64 frames, juce::String& error)
 {
+    // Refused here, before libsndfile's encoders are set up: its MP3 writer
+    // leaks the encoder when it refuses a rate itself.
+    const auto rate = static_cast<int>(sampleRate);
+    if (!format.rates.empty() &&
+        std::find(format.rates.begin(), format.rates.end(), rate) == format.rates.end())
+    {
+        juce::StringArray rates;
+        for (const int r : format.rates)
+            rates.add(juce::String(r));
+        error = "cannot write " + format.name + " at " + juce::String(rate) + " Hz; it carries " +
+                rates.joinIntoString(", ") + " Hz";
+        return nullptr;
+    }
     SF_INFO info{};
-    info.samplerate = static_cast<int>(sampleRate);
+    info.samplerate = rate;
     info.channels = channels;
     info.format = format.format;
     // A WAV file's sizes are 32-bit: past 4 GB of audio it becomes RF64 (a

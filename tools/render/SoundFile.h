@@ -46,7 +46,8 @@ struct OutputFormat
 {
     int format = 0; // libsndfile's major and sample format
     juce::String name;
-    juce::String error; // why the name or the bit depth cannot be written; empty if it can
+    juce::String error;     // why the name or the bit depth cannot be written; empty if it can
+    std::vector<int> rates; // the only sample rates it carries; none: any
 };
 
 // WAV (RF64 once it passes 4 GB), RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3 by
