@@ -173,7 +173,9 @@ void openSource(const juce::File& input, Source& source)
     if (reader->channels() != 1 && reader->channels() != 2)
         fail("'" + input.getFileName() + "' has " + juce::String(reader->channels()) +
              " channels; only mono and stereo are supported");
-    if (reader->frames() < 0)
+    // No file holds 2^40 frames (eight months at 48 kHz); the render's
+    // arithmetic needs the room beyond.
+    if (reader->frames() < 0 || reader->frames() > (juce::int64{1} << 40))
         fail("'" + input.getFileName() + "' is damaged: its header claims " +
              juce::String(reader->frames()) + " frames");
     if (!(reader->sampleRate() >= minimumSampleRate && reader->sampleRate() <= maximumSampleRate))

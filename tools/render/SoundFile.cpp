@@ -51,8 +51,21 @@ const Extension outputs[] = {
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const juce::File& file, juce::String& error)
 {
+    const auto path = file.getFullPathName().toRawUTF8();
     SF_INFO info{};
-    auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    auto* handle = sf_open(path, SFM_READ, &info);
+    if (handle != nullptr && info.frames == SF_COUNT_MAX && info.channels > 0)
+    {
+        // libsndfile could not tell the length (an Ogg stream may not say
+        // it): the frames are counted once, and the file read again.
+        std::vector<float> scratch(4096 * static_cast<size_t>(info.channels));
+        sf_count_t counted = 0;
+        for (sf_count_t got; (got = sf_readf_float(handle, scratch.data(), 4096)) > 0;)
+            counted += got;
+        sf_close(handle);
+        handle = sf_open(path, SFM_READ, &info);
+        info.frames = counted;
+    }
     if (handle == nullptr)
     {
         error = lastError(nullptr).replaceCharacters("\r\n", "  ");
@@ -159,7 +172,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
     // RF64, carries no time stamp that would make two renders differ).
     constexpr juce::int64 wavLimit = 0xffffffffLL - (1 << 20);
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
-        frames * channels * bytesPerSample(format.format) > wavLimit)
+        frames > wavLimit / (std::max(1, channels) * bytesPerSample(format.format)))
         info.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
     auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (handle == nullptr)
