@@ -4,6 +4,7 @@
 #include "ClapHost.h"
 #include "FloatWav.h"
 #include "HostFaults.h"
+#include "ParameterIds.h"
 #include "SettingsFileGuard.h"
 
 #include <cmath>
@@ -28,15 +29,12 @@ std::string pluginPath()
     return installed != nullptr && *installed != 0 ? installed : QUORVEL_CLAP_BINARY;
 }
 
-// The VST3 build's ids: the string id hashed, h = h * 31 + c, top bit cleared.
+// The VST3 build's ids, so that automation moves between the formats.
 Clap::Id idOf(const std::string& id)
 {
-    uint32_t h = 0;
-    for (const char c : id)
-        h = h * 31u + static_cast<unsigned char>(c);
-    return h & 0x7fffffffu;
+    return format_tests::hashedId(id);
 }
-constexpr Clap::Id bypassId = 0x62797073;
+using format_tests::bypassId;
 
 std::vector<uint8_t> readBytes(const std::filesystem::path& path)
 {

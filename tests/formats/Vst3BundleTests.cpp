@@ -4,6 +4,7 @@
 #include "FloatWav.h"
 #include "HostFaults.h"
 #include "ModuleLoader.h"
+#include "ParameterIds.h"
 #include "SettingsFileGuard.h"
 #include "Vst3Host.h"
 
@@ -39,14 +40,7 @@ const char* bundleBinaryPath()
     return installed != nullptr && *installed != 0 ? installed : QUORVEL_VST3_BINARY;
 }
 
-// VST3 parameter IDs are derived from the string IDs: h = h * 31 + c, top bit cleared.
-Vst::ParamID hashedId(const std::string& id)
-{
-    uint32_t h = 0;
-    for (const char c : id)
-        h = h * 31u + static_cast<unsigned char>(c);
-    return h & 0x7fffffffu;
-}
+using format_tests::hashedId;
 
 std::u16string text(const Vst::String128 value)
 {
@@ -397,7 +391,7 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
 
     Vst::ParameterInfo bypass{};
     ASSERT_EQ(instance.controller->getParameterInfo(6, bypass), kResultOk);
-    EXPECT_EQ(bypass.id, 0x62797073u);
+    EXPECT_EQ(bypass.id, format_tests::bypassId);
     EXPECT_EQ(text(bypass.title), u"Bypass");
     EXPECT_TRUE(bypass.flags & Vst::ParameterInfo::kIsBypass);
 
@@ -552,7 +546,7 @@ TEST_F(Vst3Bundle, HostBypassDelaysTheInputByTheLatency)
         auto instance = createInstance();
         instance.controller->setParamNormalized(hashedId("quality"), quality);
         instance.controller->setParamNormalized(hashedId("clip"), 0.8);
-        instance.controller->setParamNormalized(0x62797073, 1.0);
+        instance.controller->setParamNormalized(format_tests::bypassId, 1.0);
         std::vector<std::vector<float>> noise(2, std::vector<float>(6000));
         uint32_t state = 1;
         for (auto& channel : noise)
