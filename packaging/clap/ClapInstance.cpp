@@ -44,7 +44,10 @@ Instance::Instance(const Clap::Host* host, const Clap::PluginDescriptor* descrip
     clapPlugin.desc = descriptor;
     clapPlugin.pluginData = this;
     for (auto* parameter : quorvel->getParameters())
+    {
         parameters.add(dynamic_cast<juce::RangedAudioParameter*>(parameter));
+        parameterIds.add(idForParameter(parameters.getLast()->getParameterID()));
+    }
     quorvel->setBusesLayout(matchingBusesLayout(static_cast<int>(channelCount)));
     quorvel->addListener(this);
 }
@@ -118,7 +121,7 @@ bool Instance::parameterInfo(uint32_t index, Clap::ParamInfo& info) const
         return false;
     const auto* parameter = parameters[static_cast<int>(index)];
     const auto& range = parameter->getNormalisableRange();
-    info.id = idForParameter(parameter->getParameterID());
+    info.id = parameterIds[static_cast<int>(index)];
     info.flags = Clap::paramIsAutomatable;
     if (parameter->isDiscrete() || parameter->isBoolean())
         info.flags |= Clap::paramIsStepped;
@@ -131,10 +134,8 @@ bool Instance::parameterInfo(uint32_t index, Clap::ParamInfo& info) const
 
 juce::RangedAudioParameter* Instance::find(Clap::Id id) const
 {
-    for (auto* parameter : parameters)
-        if (idForParameter(parameter->getParameterID()) == id)
-            return parameter;
-    return nullptr;
+    const int index = parameterIds.indexOf(id);
+    return index >= 0 ? parameters[index] : nullptr;
 }
 
 bool Instance::parameterValue(Clap::Id id, double& value) const
@@ -346,7 +347,7 @@ void Instance::sendEditorChanges(const Clap::OutputEvents* out)
         {
             const auto& change = editorChanges[static_cast<size_t>(i)];
             const auto* parameter = parameters[change.index];
-            const auto id = idForParameter(parameter->getParameterID());
+            const auto id = parameterIds[change.index];
             if (change.type == Clap::eventParamValue)
             {
                 Clap::EventParamValue event{};

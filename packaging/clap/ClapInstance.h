@@ -89,6 +89,7 @@ private:
     juce::ScopedJuceInitialiser_GUI juceRunning;
     std::unique_ptr<QuorvelAudioProcessor> quorvel;
     juce::Array<juce::RangedAudioParameter*> parameters;
+    juce::Array<Clap::Id> parameterIds; // worked out once, not per event on the audio thread
 
     uint32_t channelCount = 2;
     bool active = false;
