@@ -1,15 +1,18 @@
 # The CLAP plug-in: the shared code behind our own CLAP layer, one file named
 # "BRASK Quorvel.clap" exporting clap_entry.
-set(clap_sources
+# The layer's sources, also linked into the fuzz target that drives it.
+set(QUORVEL_CLAP_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEditor.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEntry.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/clap/ClapInstance.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/clap/ClapInstance.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp")
+set(QUORVEL_CLAP_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/clap" "${CMAKE_CURRENT_LIST_DIR}/common")
 
-add_library(Quorvel_CLAP MODULE ${clap_sources})
-quorvel_own_sources(${clap_sources})
+add_library(Quorvel_CLAP MODULE ${QUORVEL_CLAP_SOURCES})
+quorvel_own_sources(${QUORVEL_CLAP_SOURCES})
 quorvel_link_shared_code(Quorvel_CLAP)
 quorvel_identity_definitions(Quorvel_CLAP PRIVATE)
-target_include_directories(Quorvel_CLAP PUBLIC "${CMAKE_CURRENT_LIST_DIR}/clap")
+target_include_directories(Quorvel_CLAP PUBLIC ${QUORVEL_CLAP_INCLUDES})
 if(NOT QUORVEL_SANITIZER)
     target_link_options(Quorvel_CLAP PRIVATE -Wl,--no-undefined)
 endif()

@@ -200,6 +200,61 @@ TEST(Processor, SettingsMadeBeforePrepareApplyAtOnceLaterOnesRamp)
     EXPECT_GT(next.getSample(0, 255), next.getSample(0, 0));
 }
 
+// Hosts that prepare first and restore the session after: nothing has been
+// heard yet, so the restored settings hold from the first sample. Once audio
+// runs, a restore glides like any other change.
+TEST(Processor, AStateRestoredBeforeTheFirstBlockAppliesAtOnce)
+{
+    QuorvelAudioProcessor source;
+    setParameter(source, "input", -20.0f);
+    juce::MemoryBlock blob;
+    source.getStateInformation(blob);
+
+    for (const bool audioRanFirst : {false, true})
+    {
+        SCOPED_TRACE(audioRanFirst ? "restored while running" : "restored before any block");
+        QuorvelAudioProcessor processor;
+        prepare(processor, 2, 48000.0, 256);
+        if (audioRanFirst)
+            processInBlocks(processor, makeSignal(2, 256, constant(0.0f)), 256);
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        const auto output = processInBlocks(processor, makeSignal(2, 256, constant(0.1f)), 256);
+        if (audioRanFirst)
+            EXPECT_GT(output.getSample(0, 0), 0.05f);
+        else
+            EXPECT_NEAR(output.getSample(0, 0), 0.01f, 1e-7f);
+    }
+}
+
+// A reset forgets what the filters and the host bypass's delay hold, and
+// lets every glide arrive; the settings stay.
+TEST(Processor, ResetForgetsTheAudioAndLetsGlidesArrive)
+{
+    QuorvelAudioProcessor processor;
+    setParameter(processor, "quality", 1.0f);
+    prepare(processor, 2, 48000.0, 256);
+    processInBlocks(processor, makeSignal(2, 256, constant(0.9f)), 256);
+    setParameter(processor, "output", -20.0f);
+    processor.reset();
+    const auto silence = processInBlocks(processor, makeSignal(2, 256, constant(0.0f)), 256);
+    EXPECT_EQ(silence.getMagnitude(0, 256), 0.0f) << "the filters' ringing is gone";
+    const auto quiet = processInBlocks(processor, makeSignal(2, 512, constant(0.1f)), 256);
+    // The filters pass DC a few parts in ten thousand low.
+    EXPECT_NEAR(quiet.getSample(0, 511), 0.01f, 1e-5f);
+    EXPECT_FLOAT_EQ(quiet.getSample(0, 200), quiet.getSample(0, 511)) << "no glide after the reset";
+
+    juce::AudioBuffer<float> loud(2, 256);
+    loud.clear();
+    loud.setSample(0, 250, 0.9f);
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed(loud, midi);
+    processor.reset();
+    juce::AudioBuffer<float> after(2, 256);
+    after.clear();
+    processor.processBlockBypassed(after, midi);
+    EXPECT_EQ(after.getMagnitude(0, 256), 0.0f) << "the bypass delay replays nothing";
+}
+
 TEST(Processor, CeilingHoldsInHqAndOutputGainComesAfterIt)
 {
     // A soft knee with full drive on a full-scale sine pushed 20 dB: the

@@ -168,7 +168,6 @@ constexpr const char* extParams = "clap.params";
 constexpr const char* extState = "clap.state";
 constexpr const char* extLatency = "clap.latency";
 constexpr const char* extTail = "clap.tail";
-constexpr const char* extRender = "clap.render";
 constexpr const char* extGui = "clap.gui";
 constexpr const char* extPosixFdSupport = "clap.posix-fd-support";
 constexpr const char* extTimerSupport = "clap.timer-support";
@@ -220,6 +219,9 @@ enum ParamFlags : uint32_t
     paramIsBypass = 1u << 4,
     paramIsAutomatable = 1u << 5,
 };
+
+// What a host should read again after host_params.rescan.
+constexpr uint32_t paramRescanValues = 1u << 0;
 
 struct ParamInfo
 {
@@ -285,18 +287,6 @@ struct HostLatency
 struct PluginTail
 {
     uint32_t (*get)(const Plugin*); // main and audio
-};
-
-enum RenderMode : int32_t
-{
-    renderRealtime = 0,
-    renderOffline = 1,
-};
-
-struct PluginRender
-{
-    bool (*hasHardRealtimeRequirement)(const Plugin*); // main
-    bool (*set)(const Plugin*, RenderMode);            // main
 };
 
 constexpr const char* windowApiX11 = "x11";

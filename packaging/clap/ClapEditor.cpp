@@ -1,6 +1,7 @@
 #include "ClapEditor.h"
 
 #include "ClapInstance.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #if JUCE_LINUX
@@ -10,10 +11,24 @@
 
 namespace QuorvelClap
 {
+namespace
+{
+QuorvelAudioProcessorEditor* quorvelEditor(juce::AudioProcessorEditor* view)
+{
+    return dynamic_cast<QuorvelAudioProcessorEditor*>(view);
+}
+} // namespace
+
 Editor::Editor(Instance& owner) : instance(owner), view(owner.processor().createEditorIfNeeded())
 {
-    if (view != nullptr)
-        view->addComponentListener(this);
+    if (view == nullptr)
+        return;
+    window.setOpaque(true);
+    window.addAndMakeVisible(*view);
+    fitWindowToView();
+    if (auto* editor = quorvelEditor(view.get()))
+        acceptedZoom = editor->getZoom();
+    view->addComponentListener(this);
 }
 
 Editor::~Editor()
@@ -33,14 +48,26 @@ const char* Editor::windowApi()
 
 void Editor::size(uint32_t& width, uint32_t& height) const
 {
-    width = static_cast<uint32_t>(std::lround(view->getWidth() * hostScale));
-    height = static_cast<uint32_t>(std::lround(view->getHeight() * hostScale));
+    width = static_cast<uint32_t>(window.getWidth());
+    height = static_cast<uint32_t>(window.getHeight());
+}
+
+// The window holds the scaled editor whole: its size is the smallest whole
+// number of pixels around it, which is what the host is told and what the
+// window is.
+bool Editor::fitWindowToView()
+{
+    const auto bounds = view->getBoundsInParent();
+    const bool changed =
+        bounds.getRight() != window.getWidth() || bounds.getBottom() != window.getHeight();
+    window.setSize(bounds.getRight(), bounds.getBottom());
+    return changed;
 }
 
 void Editor::setScale(double scale)
 {
-    hostScale = scale;
     view->setScaleFactor(static_cast<float>(scale));
+    fitWindowToView();
 }
 
 bool Editor::attach(const Clap::Window& parent)
@@ -54,25 +81,34 @@ bool Editor::attach(const Clap::Window& parent)
 #endif
     if (handle == nullptr)
         return false;
-    view->setOpaque(true);
-    view->addToDesktop(0, handle);
-    view->setVisible(true);
+    window.addToDesktop(0, handle);
+    window.setVisible(true);
     return true;
 }
 
 void Editor::setVisible(bool visible)
 {
-    view->setVisible(visible);
+    window.setVisible(visible);
 }
 
+// The user picked another zoom: the host is asked for the room.
 void Editor::componentMovedOrResized(juce::Component&, bool, bool resized)
 {
-    if (!resized)
+    if (!resized || puttingZoomBack || !fitWindowToView())
         return;
     uint32_t width = 0, height = 0;
     size(width, height);
-    if (const auto* gui = instance.hostExtension<Clap::HostGui>(Clap::extGui))
-        gui->requestResize(instance.host(), width, height);
+    const auto* gui = instance.hostExtension<Clap::HostGui>(Clap::extGui);
+    auto* editor = quorvelEditor(view.get());
+    if (gui == nullptr || gui->requestResize(instance.host(), width, height) || editor == nullptr)
+    {
+        if (editor != nullptr)
+            acceptedZoom = editor->getZoom();
+        return;
+    }
+    const juce::ScopedValueSetter<bool> restoring(puttingZoomBack, true);
+    editor->applyZoom(acceptedZoom);
+    fitWindowToView();
 }
 
 #if JUCE_LINUX

@@ -12,8 +12,10 @@ namespace QuorvelClap
 class Instance;
 
 // The editor in the host's window (X11 on Linux, Win32 on Windows), at the
-// zoom the user chose times the host's scale. When the user picks another
-// zoom the host is asked for the new size. Main thread only.
+// zoom the user chose times the host's scale: the editor, scaled, inside a
+// window of our own whose size is what the host is told. When the user picks
+// another zoom the host is asked for the new size, and a host that refuses
+// it gets the old zoom back. Main thread only.
 class Editor final : private juce::ComponentListener
 {
 public:
@@ -29,10 +31,13 @@ public:
 
 private:
     void componentMovedOrResized(juce::Component&, bool moved, bool resized) override;
+    bool fitWindowToView();
 
     Instance& instance;
+    juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> view;
-    double hostScale = 1.0;
+    int acceptedZoom = 100;
+    bool puttingZoomBack = false;
 };
 
 // On Linux, JUCE's messages, timers and X11 events arrive on file

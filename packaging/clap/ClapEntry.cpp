@@ -119,10 +119,6 @@ const Clap::PluginLatency latency{[](const Clap::Plugin* plugin)
 
 const Clap::PluginTail tail{[](const Clap::Plugin*) -> uint32_t { return 0; }};
 
-// Offline renders are exact already: both modes run the same code.
-const Clap::PluginRender render{[](const Clap::Plugin*) { return false; },
-                                [](const Clap::Plugin*, Clap::RenderMode) { return true; }};
-
 QuorvelClap::Editor* editorOf(const Clap::Plugin* plugin)
 {
     return instance(plugin).editor.get();
@@ -209,10 +205,14 @@ const Clap::PluginPosixFdSupport fdSupport{[](const Clap::Plugin* plugin, int fd
                                                    loop->onFd(fd);
                                            }};
 
+// The timer also runs what waits for the main thread, for hosts that never
+// answer a request for a callback.
 const Clap::PluginTimerSupport timerSupport{[](const Clap::Plugin* plugin, Clap::Id)
                                             {
-                                                if (auto& loop = instance(plugin).eventLoop)
-                                                    loop->onTimer();
+                                                auto& owner = instance(plugin);
+                                                if (owner.eventLoop != nullptr)
+                                                    owner.eventLoop->onTimer();
+                                                owner.onMainThread();
                                             }};
 
 const void* extension(const Clap::Plugin*, const char* id)
@@ -226,7 +226,6 @@ const void* extension(const Clap::Plugin*, const char* id)
         {Clap::extState, &state},
         {Clap::extLatency, &latency},
         {Clap::extTail, &tail},
-        {Clap::extRender, &render},
         {Clap::extGui, &gui},
 #if JUCE_LINUX
         {Clap::extPosixFdSupport, &fdSupport},
@@ -263,7 +262,7 @@ const Clap::Plugin* createPlugin(const Clap::PluginFactory*, const Clap::Host* h
     plugin->process = [](const Clap::Plugin* p, const Clap::Process* process)
     { return process != nullptr ? instance(p).process(*process) : Clap::processError; };
     plugin->getExtension = extension;
-    plugin->onMainThread = [](const Clap::Plugin*) {};
+    plugin->onMainThread = [](const Clap::Plugin* p) { instance(p).onMainThread(); };
     return plugin;
 }
 

@@ -1,10 +1,14 @@
 #include "ClapInstance.h"
 
 #include "ClapEditor.h"
+#include "HostBypassState.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace QuorvelClap
 {
@@ -28,6 +32,33 @@ void copyText(char* destination, size_t capacity, const juce::String& text)
     if (capacity > 0)
         text.copyToUTF8(destination, capacity);
 }
+
+// A number as a person types it, with or without the unit and the spaces
+// around it ("12.35", "12.35 dB", "+12.35dB"); nothing for any other text.
+std::optional<double> numberIn(juce::String text, const juce::String& unit)
+{
+    text = text.trim();
+    if (unit.isNotEmpty() && text.endsWithIgnoreCase(unit))
+        text = text.dropLastCharacters(unit.length()).trimEnd();
+    const auto digits = text.toStdString();
+    if (digits.empty() || std::isspace(static_cast<unsigned char>(digits.front())) != 0)
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> switchIn(const juce::String& text)
+{
+    const auto word = text.trim();
+    if (word.equalsIgnoreCase("on"))
+        return true;
+    if (word.equalsIgnoreCase("off"))
+        return false;
+    return std::nullopt;
+}
 } // namespace
 
 Clap::Id idForParameter(const juce::String& id)
@@ -49,6 +80,7 @@ Instance::Instance(const Clap::Host* host, const Clap::PluginDescriptor* descrip
         parameterIds.add(idForParameter(parameters.getLast()->getParameterID()));
     }
     quorvel->setBusesLayout(matchingBusesLayout(static_cast<int>(channelCount)));
+    quorvel->holdQualityUntilPrepared();
     quorvel->addListener(this);
 }
 
@@ -73,6 +105,7 @@ bool Instance::activate(double sampleRate, uint32_t maximumFrames)
     quorvel->setRateAndBufferSizeDetails(sampleRate, block);
     quorvel->prepareToPlay(sampleRate, block);
     active = true;
+    restartRequested = false;
     if (latency() != reportedLatency)
     {
         reportedLatency = latency();
@@ -99,6 +132,31 @@ bool Instance::selectChannels(uint32_t channels)
 uint32_t Instance::latency() const
 {
     return static_cast<uint32_t>(std::max(0, quorvel->getLatencySamples()));
+}
+
+void Instance::onMainThread()
+{
+    announceHostChanges();
+    if (active && !restartRequested &&
+        static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
+    {
+        restartRequested = true;
+        clapHost->requestRestart(clapHost);
+    }
+}
+
+void Instance::askForMainThread() const
+{
+    clapHost->requestCallback(clapHost);
+}
+
+void Instance::announceHostChanges()
+{
+    const auto changed = hostChanged.exchange(0);
+    const HostChangeScope fromHost;
+    for (int index = 0; index < parameters.size(); ++index)
+        if ((changed & (1u << index)) != 0)
+            parameters[index]->sendValueChangedMessageToListeners(parameters[index]->getValue());
 }
 
 uint32_t Instance::parameterCount() const
@@ -164,8 +222,12 @@ bool Instance::valueToText(Clap::Id id, double value, char* text, uint32_t capac
     const auto* parameter = find(id);
     if (parameter == nullptr)
         return false;
+    // CLAP has no unit of its own: it goes with the value.
     const auto normalised = parameter->convertTo0to1(static_cast<float>(value));
-    copyText(text, capacity, parameter->getText(normalised, static_cast<int>(capacity) - 1));
+    auto shown = parameter->getText(normalised, static_cast<int>(capacity) - 1);
+    if (parameter->getLabel().isNotEmpty())
+        shown << " " << parameter->getLabel();
+    copyText(text, capacity, shown);
     return true;
 }
 
@@ -173,27 +235,46 @@ bool Instance::textToValue(Clap::Id id, const char* text, double& value) const
 {
     if (text == nullptr)
         return false;
-    if (id == bypassId)
-    {
-        value = juce::String(text).trim().equalsIgnoreCase("on") ? 1.0 : 0.0;
-        return true;
-    }
-    const auto* parameter = find(id);
-    if (parameter == nullptr)
+    const auto typed = juce::String::fromUTF8(text);
+    const auto* parameter = id == bypassId ? nullptr : find(id);
+    if (id != bypassId && parameter == nullptr)
         return false;
-    value = parameter->convertFrom0to1(parameter->getValueForText(juce::String::fromUTF8(text)));
+    if (parameter == nullptr || parameter->isBoolean())
+    {
+        const auto on = switchIn(typed);
+        if (on.has_value())
+            value = *on ? 1.0 : 0.0;
+        return on.has_value();
+    }
+    const auto number = numberIn(typed, parameter->getLabel());
+    if (!number.has_value())
+        return false;
+    const auto& range = parameter->getNormalisableRange();
+    value = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), *number);
     return true;
+}
+
+std::array<double, 7> Instance::currentValues() const
+{
+    std::array<double, 7> values{};
+    for (int index = 0; index < parameters.size(); ++index)
+        values[static_cast<size_t>(index)] = parameters[index]->getValue();
+    values.back() = bypassed.load() ? 1.0 : 0.0;
+    return values;
 }
 
 bool Instance::save(const Clap::OutputStream& stream)
 {
+    announceHostChanges();
     juce::MemoryBlock state;
     quorvel->getStateInformation(state);
+    HostBypassState::append(state, bypassed.load());
     const auto* bytes = static_cast<const char*>(state.getData());
     for (size_t written = 0; written < state.getSize();)
     {
-        const auto n = stream.write(&stream, bytes + written, state.getSize() - written);
-        if (n <= 0)
+        const auto left = state.getSize() - written;
+        const auto n = stream.write(&stream, bytes + written, left);
+        if (n <= 0 || static_cast<uint64_t>(n) > left)
             return false;
         written += static_cast<size_t>(n);
     }
@@ -207,19 +288,36 @@ bool Instance::load(const Clap::InputStream& stream)
     for (;;)
     {
         const auto n = stream.read(&stream, chunk, sizeof(chunk));
-        if (n < 0 || state.getSize() + static_cast<size_t>(n) > largestState)
+        if (n < 0 || static_cast<uint64_t>(n) > sizeof(chunk) ||
+            state.getSize() + static_cast<size_t>(n) > largestState)
             return false;
         if (n == 0)
             break;
         state.append(chunk, static_cast<size_t>(n));
     }
     // Refused unless the processor would take it, so that the host hears of it.
-    const auto size = static_cast<int>(state.getSize());
+    const auto parts = HostBypassState::split(state.getData(), state.getSize());
+    if (!parts.has_value())
+        return false;
+    const auto size = static_cast<int>(parts->processorBytes);
     const auto xml = readStateBlob(state.getData(), size);
     if (xml == nullptr || !juce::ValueTree::fromXml(*xml).isValid())
         return false;
-    const HostChangeScope fromHost;
-    quorvel->setStateInformation(state.getData(), size);
+
+    // Values the host set but the parameter tree has not heard of yet would
+    // otherwise hide a restored value equal to the tree's stale one.
+    announceHostChanges();
+    const auto before = currentValues();
+    {
+        const HostChangeScope fromHost;
+        quorvel->setStateInformation(state.getData(), size);
+    }
+    bypassed.store(parts->bypassed);
+    if (currentValues() != before)
+        if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
+            hostParams->rescan(clapHost, Clap::paramRescanValues);
+    if (static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
+        askForMainThread();
     return true;
 }
 
@@ -234,13 +332,14 @@ void Instance::apply(const Clap::EventHeader& event)
         bypassed.store(change.value >= 0.5);
         return;
     }
-    if (auto* parameter = find(change.paramId))
-    {
-        const auto normalised = parameter->convertTo0to1(static_cast<float>(change.value));
-        const HostChangeScope fromHost;
-        parameter->setValue(normalised);
-        parameter->sendValueChangedMessageToListeners(normalised);
-    }
+    // The value is set without a lock (the processor follows it from the next
+    // sample on); its listeners hear of it on the main thread.
+    const int index = parameterIds.indexOf(change.paramId);
+    if (index < 0)
+        return;
+    auto* parameter = parameters[index];
+    parameter->setValue(parameter->convertTo0to1(static_cast<float>(change.value)));
+    hostChanged.fetch_or(1u << index);
 }
 
 void Instance::processSegment(float* const* channels, uint32_t channelsUsed, uint32_t start,
@@ -310,6 +409,8 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
         std::fill_n(out.data32[channel], frames, 0.0f);
 
     sendEditorChanges(process.outEvents);
+    if (eventCount > 0)
+        askForMainThread();
     return Clap::processContinue;
 }
 
@@ -320,6 +421,12 @@ void Instance::flush(const Clap::InputEvents* in, const Clap::OutputEvents* out)
         if (const auto* event = in->get(in, i))
             apply(*event);
     sendEditorChanges(out);
+    if (count == 0)
+        return;
+    if (active.load())
+        askForMainThread();
+    else
+        onMainThread();
 }
 
 void Instance::reset()
@@ -329,9 +436,36 @@ void Instance::reset()
 
 void Instance::queue(EditorChange change)
 {
-    const auto scope = editorFifo.write(1);
-    if (scope.blockSize1 > 0)
-        editorChanges[static_cast<size_t>(scope.startIndex1)] = change;
+    const auto bit = 1u << change.index;
+    auto& waiting = overflow;
+    // Once something waits beside the queue, everything does, so that the
+    // host hears a parameter's changes in the order they were made.
+    const bool overflowing =
+        (waiting.begins.load() | waiting.values.load() | waiting.ends.load()) != 0;
+    bool queued = false;
+    if (!overflowing)
+    {
+        const auto scope = editorFifo.write(1);
+        if (scope.blockSize1 > 0)
+        {
+            editorChanges[static_cast<size_t>(scope.startIndex1)] = change;
+            queued = true;
+        }
+    }
+    if (!queued)
+    {
+        if (change.type == Clap::eventParamGestureBegin)
+            waiting.begins.fetch_or(bit);
+        else if (change.type == Clap::eventParamGestureEnd)
+            waiting.ends.fetch_or(bit);
+        else
+        {
+            waiting.latest[static_cast<size_t>(change.index)].store(change.normalised);
+            waiting.values.fetch_or(bit);
+        }
+    }
+    // Some hosts flush at once, from inside this call: the change is in
+    // the queue by now.
     if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
         hostParams->requestFlush(clapHost);
 }
@@ -340,40 +474,59 @@ void Instance::sendEditorChanges(const Clap::OutputEvents* out)
 {
     if (out == nullptr)
         return;
-    const auto scope = editorFifo.read(editorFifo.getNumReady());
-    const auto send = [this, out](int start, int count)
+    const auto send = [this, out](uint16_t type, int index, float normalised)
     {
-        for (int i = start; i < start + count; ++i)
+        const auto id = parameterIds[index];
+        if (type == Clap::eventParamValue)
         {
-            const auto& change = editorChanges[static_cast<size_t>(i)];
-            const auto* parameter = parameters[change.index];
-            const auto id = parameterIds[change.index];
-            if (change.type == Clap::eventParamValue)
-            {
-                Clap::EventParamValue event{};
-                event.header = {sizeof(event), 0, Clap::coreEventSpace, change.type, 0};
-                event.paramId = id;
-                event.noteId = event.portIndex = event.channel = event.key = -1;
-                event.value = parameter->convertFrom0to1(change.normalised);
-                out->tryPush(out, &event.header);
-            }
-            else
-            {
-                Clap::EventParamGesture event{};
-                event.header = {sizeof(event), 0, Clap::coreEventSpace, change.type, 0};
-                event.paramId = id;
-                out->tryPush(out, &event.header);
-            }
+            Clap::EventParamValue event{};
+            event.header = {sizeof(event), 0, Clap::coreEventSpace, type, 0};
+            event.paramId = id;
+            event.noteId = event.portIndex = event.channel = event.key = -1;
+            event.value = parameters[index]->convertFrom0to1(normalised);
+            out->tryPush(out, &event.header);
+        }
+        else
+        {
+            Clap::EventParamGesture event{};
+            event.header = {sizeof(event), 0, Clap::coreEventSpace, type, 0};
+            event.paramId = id;
+            out->tryPush(out, &event.header);
         }
     };
-    send(scope.startIndex1, scope.blockSize1);
-    send(scope.startIndex2, scope.blockSize2);
+    {
+        const auto scope = editorFifo.read(editorFifo.getNumReady());
+        scope.forEach(
+            [&](int i)
+            {
+                const auto& change = editorChanges[static_cast<size_t>(i)];
+                send(change.type, change.index, change.normalised);
+            });
+    }
+    const auto begins = overflow.begins.exchange(0);
+    const auto values = overflow.values.exchange(0);
+    const auto ends = overflow.ends.exchange(0);
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        const auto bit = 1u << index;
+        if ((begins & bit) != 0)
+            send(Clap::eventParamGestureBegin, index, 0.0f);
+        if ((values & bit) != 0)
+            send(Clap::eventParamValue, index, overflow.latest[static_cast<size_t>(index)].load());
+        if ((ends & bit) != 0)
+            send(Clap::eventParamGestureEnd, index, 0.0f);
+    }
 }
 
 void Instance::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    if (!applyingHostChange && juce::isPositiveAndBelow(index, parameters.size()))
-        queue({Clap::eventParamValue, index, value});
+    if (applyingHostChange || !juce::isPositiveAndBelow(index, parameters.size()))
+        return;
+    queue({Clap::eventParamValue, index, value});
+    // A new HQ setting needs a restart, asked for from the main thread
+    // later: not from inside the change, which the host may be making.
+    if (static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
+        askForMainThread();
 }
 
 void Instance::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
@@ -388,12 +541,4 @@ void Instance::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, in
         queue({Clap::eventParamGestureEnd, index, 0.0f});
 }
 
-// The latency may change only as the plug-in is activated: while it is
-// active the host is asked to restart it, and hears the new value from
-// activate (which also covers a change made while it was deactivated).
-void Instance::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details)
-{
-    if (details.latencyChanged && active && latency() != reportedLatency)
-        clapHost->requestRestart(clapHost);
-}
 } // namespace QuorvelClap

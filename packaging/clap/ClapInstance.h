@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -39,6 +40,11 @@ public:
     uint32_t channels() const { return channelCount; }
     bool selectChannels(uint32_t channels);
     uint32_t latency() const;
+    // Whatever waits for the main thread: the host hears of the changes it
+    // made from the audio thread, and is asked to restart us for a new HQ
+    // setting. Run when the host calls back, and by the event loop's timer
+    // for hosts that never do.
+    void onMainThread();
 
     uint32_t parameterCount() const;
     bool parameterInfo(uint32_t index, Clap::ParamInfo& info) const;
@@ -69,11 +75,14 @@ private:
     void processSegment(float* const* channels, uint32_t channelsUsed, uint32_t start,
                         uint32_t frames);
     void sendEditorChanges(const Clap::OutputEvents* out);
+    void announceHostChanges();
+    void askForMainThread() const;
+    std::array<double, 7> currentValues() const;
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override;
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override;
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
 
     // A change made in the editor, on its way to the host.
     struct EditorChange
@@ -92,13 +101,25 @@ private:
     juce::Array<Clap::Id> parameterIds; // worked out once, not per event on the audio thread
 
     uint32_t channelCount = 2;
-    bool active = false;
+    std::atomic<bool> active{false};
     uint32_t reportedLatency = 0;
+    bool restartRequested = false;
     std::atomic<bool> bypassed{false};
     juce::MidiBuffer midi;
+
+    // Parameters the host set on the audio thread (one bit each), whose
+    // listeners hear of it on the main thread: they take locks.
+    std::atomic<uint32_t> hostChanged{0};
 
     static constexpr int queueSize = 512;
     juce::AbstractFifo editorFifo{queueSize};
     std::array<EditorChange, queueSize> editorChanges{};
+    // What did not fit into the queue, merged per parameter and sent after
+    // it: a gesture's begin and end are never lost, values are the latest.
+    struct Overflow
+    {
+        std::atomic<uint32_t> begins{0}, values{0}, ends{0};
+        std::array<std::atomic<float>, 32> latest{};
+    } overflow;
 };
 } // namespace QuorvelClap

@@ -204,9 +204,11 @@ juce::PopupMenu QuorvelAudioProcessorEditor::createZoomMenu()
                 if (editor == nullptr)
                     return;
                 editor->applyZoom(percent);
-                // A failed write only means the next window opens at its
+                // A host may refuse the new size and put the old zoom back;
+                // a failed write only means the next window opens at its
                 // old size.
-                editor->zoomSettings.save(percent);
+                if (editor->getZoom() == percent)
+                    editor->zoomSettings.save(percent);
             });
         menu.addItem(std::move(item));
     }

@@ -42,11 +42,13 @@ public:
     // a choice resizes the window and is remembered.
     juce::PopupMenu createZoomMenu();
     int getZoom() const noexcept { return zoomPercent; }
+    // Shows the panel at the given zoom, without remembering it (a host that
+    // refuses the new size puts the old zoom back this way).
+    void applyZoom(int percent);
 
 private:
     void globalFocusChanged(juce::Component* focused) override;
     void panelPressed(const juce::MouseEvent& event);
-    void applyZoom(int percent);
     void nameControls();
     void showBypassState();
     void releaseBypassIfTouched(const Gui::GestureSlider& control);

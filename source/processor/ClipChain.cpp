@@ -124,6 +124,19 @@ void ClipChain::prepare(double sampleRate, int maximumBlockSize, int numChannels
     maximumBlock = maximumBlockSize;
 }
 
+void ClipChain::settle() noexcept
+{
+    for (auto* ramp : {&inputGain, &outputGain, &drive, &curve, &wetMix})
+        ramp->settle();
+    crossfade.standAt(wetMix.smoother().getTargetValue());
+}
+
+void ClipChain::clearHistory() noexcept
+{
+    if (isPrepared())
+        oversampler.reset();
+}
+
 void ClipChain::release() noexcept
 {
     maximumBlock = 0;

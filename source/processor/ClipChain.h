@@ -58,6 +58,13 @@ public:
     void release() noexcept;
     bool isPrepared() const noexcept { return maximumBlock > 0; }
 
+    // Audio thread, between blocks: every setting stands at its newest
+    // target at once, without a glide.
+    void settle() noexcept;
+    // Audio thread, between blocks: forgets the audio heard so far (the
+    // oversampling filters' history), keeping the settings.
+    void clearHistory() noexcept;
+
     // Audio thread: processes a block of any length in place (in pieces of
     // the prepared size) and updates the levels after the input gain and
     // after the output gain.

@@ -4,9 +4,14 @@ namespace Dsp
 {
 void Crossfade::prepare(double frameRate, float wetProportion) noexcept
 {
-    const float proportion = juce::jlimit(0.0f, 1.0f, wetProportion);
     dry.reset(frameRate, glideSeconds);
     wet.reset(frameRate, glideSeconds);
+    standAt(wetProportion);
+}
+
+void Crossfade::standAt(float wetProportion) noexcept
+{
+    const float proportion = juce::jlimit(0.0f, 1.0f, wetProportion);
     dry.setCurrentAndTargetValue(1.0f - proportion);
     wet.setCurrentAndTargetValue(proportion);
 }

@@ -18,6 +18,9 @@ public:
     // so that the first block is already blended as set.
     void prepare(double frameRate, float wetProportion) noexcept;
 
+    // Stands at the given proportion at once, without a glide.
+    void standAt(float wetProportion) noexcept;
+
     // A new proportion (clamped to 0 ... 1) to glide to.
     void setWetProportion(float wetProportion) noexcept;
 

@@ -34,7 +34,7 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
                                 {&clipCurve, clipCurveInfo.id},
                                 {&clipBypass, clipBypassInfo.id},
                                 {&quality, qualityInfo.id}})
-        *followed = {valueTreeState.getRawParameterValue(id), std::nanf("")};
+        followed->parameter = valueTreeState.getParameter(id);
     // HQ changes the latency, which hosts must hear of even while no audio runs.
     valueTreeState.addParameterListener(qualityInfo.id, this);
 }
@@ -49,26 +49,36 @@ const juce::String QuorvelAudioProcessor::getName() const
     return JucePlugin_Name;
 }
 
-float QuorvelAudioProcessor::rawValue(const char* parameterID) const
+Dsp::ClipChain::Settings QuorvelAudioProcessor::currentSettings() const noexcept
 {
-    return valueTreeState.getRawParameterValue(parameterID)->load();
+    Dsp::ClipChain::Settings settings;
+    settings.inputGain = gainFromDecibels(input.read());
+    settings.outputGain = gainFromDecibels(output.read());
+    settings.drive = gainFromDecibels(clip.read());
+    settings.curve = normalise(clipCurveInfo, clipCurve.read());
+    settings.clipBypassed = clipBypass.read() != 0.0f;
+    settings.quality = static_cast<int>(quality.read());
+    return settings;
+}
+
+int QuorvelAudioProcessor::wantedLatencySamples() const noexcept
+{
+    return quality.read() != 0.0f ? Dsp::ClipChain::highQualityLatency() : 0;
 }
 
 void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    Dsp::ClipChain::Settings start;
-    start.inputGain = gainFromDecibels(rawValue(inputInfo.id));
-    start.outputGain = gainFromDecibels(rawValue(outputInfo.id));
-    start.drive = gainFromDecibels(rawValue(clipInfo.id));
-    start.curve = normalise(clipCurveInfo, rawValue(clipCurveInfo.id));
-    start.clipBypassed = rawValue(clipBypassInfo.id) != 0.0f;
-    start.quality = static_cast<int>(rawValue(qualityInfo.id));
-
+    for (auto* followed : {&input, &output, &clip, &clipCurve, &clipBypass, &quality})
+        followed->last = followed->read();
     const int channels = juce::jmax(1, getTotalNumInputChannels());
-    chain.prepare(sampleRate, samplesPerBlock, channels, start);
+    chain.prepare(sampleRate, samplesPerBlock, channels, currentSettings());
     inputLevels.prepare(sampleRate);
     outputLevels.prepare(sampleRate);
     bypassDelay.prepare(channels, Dsp::ClipChain::highQualityLatency(), samplesPerBlock);
+    resetPending.store(false);
+    stateRestored.store(false);
+    firstBlock = true;
+    settleAtNextBlock = false;
 
     latencyReporter.request(chain.getLatencySamples());
     latencyReporter.reportNow();
@@ -82,13 +92,36 @@ void QuorvelAudioProcessor::releaseResources()
 void QuorvelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    startAfreshIfAsked();
 
     // The host's bypass must delay the input as much as the filters do from
     // the moment it is switched on, and HQ may be switched on with it: the
     // input is remembered whether or not there is latency now.
     bypassDelay.remember(buffer);
+    const bool restored = stateRestored.exchange(false);
     followParameters();
+    // Nothing has been heard since the host prepared or reset us: a session's
+    // state, restored after activation, is there from the first sample, and
+    // after a reset every glide has arrived.
+    const bool afterReset = std::exchange(settleAtNextBlock, false);
+    const bool restoredBeforeFirstBlock = std::exchange(firstBlock, false) && restored;
+    if (afterReset || restoredBeforeFirstBlock)
+        chain.settle();
     chain.process(buffer, inputLevels, outputLevels);
+}
+
+void QuorvelAudioProcessor::reset()
+{
+    resetPending.store(true);
+}
+
+void QuorvelAudioProcessor::startAfreshIfAsked() noexcept
+{
+    if (!resetPending.exchange(false))
+        return;
+    chain.clearHistory();
+    bypassDelay.reset();
+    settleAtNextBlock = true;
 }
 
 void QuorvelAudioProcessor::followParameters() noexcept
@@ -96,7 +129,7 @@ void QuorvelAudioProcessor::followParameters() noexcept
     // Each value is taken once; only a change reaches the chain.
     const auto changed = [](Followed& followed, auto apply)
     {
-        const float value = followed.value->load();
+        const float value = followed.read();
         if (value != followed.last)
         {
             followed.last = value;
@@ -108,12 +141,14 @@ void QuorvelAudioProcessor::followParameters() noexcept
     changed(clip, [this](float value) { chain.setDrive(gainFromDecibels(value)); });
     changed(clipCurve, [this](float value) { chain.setCurve(normalise(clipCurveInfo, value)); });
     changed(clipBypass, [this](float value) { chain.setClipBypassed(value != 0.0f); });
-    changed(quality, [this](float value) { chain.setQuality(static_cast<int>(value)); });
+    if (!qualityHeld)
+        changed(quality, [this](float value) { chain.setQuality(static_cast<int>(value)); });
 }
 
 void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
                                                  juce::MidiBuffer&)
 {
+    startAfreshIfAsked();
     if (chain.isPrepared())
         bypassDelay.delay(buffer, chain.getLatencySamples());
 }
@@ -182,8 +217,10 @@ void QuorvelAudioProcessor::setStateInformation(const void* data, int sizeInByte
         return;
 
     const auto tree = juce::ValueTree::fromXml(*xml);
-    if (tree.isValid())
-        valueTreeState.replaceState(tree);
+    if (!tree.isValid())
+        return;
+    valueTreeState.replaceState(tree);
+    stateRestored.store(true);
 }
 
 bool QuorvelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -199,7 +236,9 @@ void QuorvelAudioProcessor::parameterChanged(const juce::String&, float)
 {
     // Only HQ is listened to. The value is read back rather than taken from
     // the announcement, which may be overtaken by a later one.
-    chain.setQuality(static_cast<int>(quality.value->load()));
+    if (qualityHeld)
+        return;
+    chain.setQuality(static_cast<int>(quality.read()));
     latencyReporter.request(chain.getLatencySamples());
 }
 

@@ -50,6 +50,20 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Forgets the audio heard so far (the oversampling filters' and the host
+    // bypass's history) and lets every glide arrive, at the start of the next
+    // block; the settings stay. Any thread.
+    void reset() override;
+
+    // For hosts that take a new latency only while they prepare the plug-in
+    // (CLAP): a change of HQ waits for the next prepareToPlay, so that the
+    // audio and the reported latency always change together. Message thread,
+    // before the first prepareToPlay.
+    void holdQualityUntilPrepared() noexcept { qualityHeld = true; }
+    // Any thread: the latency the current HQ setting asks for. While a held
+    // change waits, it differs from getLatencySamples().
+    int wantedLatencySamples() const noexcept;
+
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
     // Published values, safe to read from any thread while audio runs.
@@ -62,20 +76,36 @@ public:
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
-    float rawValue(const char* parameterID) const;
     // Audio thread, at the start of each block: hands the parameters' current
     // values to the chain. Hosts may change one parameter on two threads at
     // once (automation on the audio thread, a restored state elsewhere), and
-    // the announcements of the changes may then arrive in either order; the
-    // values themselves are always the latest.
+    // the announcements of the changes may then arrive in either order, or
+    // later (a host layer may set a value on the audio thread and announce it
+    // on the message thread); the parameters' own values are always the latest.
     void followParameters() noexcept;
+    // The chain's settings for the parameters' current values.
+    Dsp::ClipChain::Settings currentSettings() const noexcept;
 
+    // One parameter's plain value, read without a lock, and the last one the
+    // chain was given.
     struct Followed
     {
-        std::atomic<float>* value;
-        float last;
+        const juce::RangedAudioParameter* parameter = nullptr;
+        float last = 0.0f;
+        float read() const noexcept { return parameter->convertFrom0to1(parameter->getValue()); }
     };
     Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
+
+    bool qualityHeld = false;
+    // Audio thread: whether no block has run since prepareToPlay, and whether
+    // the next block starts with every setting at its target (after a reset).
+    bool firstBlock = false;
+    bool settleAtNextBlock = false;
+    // Set when a state has been restored: if no block has run since
+    // prepareToPlay, its settings take effect at once rather than glide.
+    std::atomic<bool> stateRestored{false};
+    std::atomic<bool> resetPending{false};
+    void startAfreshIfAsked() noexcept;
 
     Dsp::ClipChain chain;
     Dsp::LevelPair inputLevels;

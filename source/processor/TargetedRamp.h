@@ -31,6 +31,9 @@ public:
     // Audio thread, once per block.
     void takeOverTarget() noexcept { ramp.setTargetValue(pendingTarget.load()); }
 
+    // Audio thread, between blocks: stands at the newest target at once.
+    void settle() noexcept { ramp.setCurrentAndTargetValue(pendingTarget.load()); }
+
     juce::SmoothedValue<float>& smoother() noexcept { return ramp; }
     const juce::SmoothedValue<float>& smoother() const noexcept { return ramp; }
 

@@ -135,8 +135,11 @@ class Host
 {
 public:
     int restartRequests = 0;
+    int callbackRequests = 0;
     int latencyChanges = 0;
     int flushRequests = 0;
+    std::vector<uint32_t> rescans; // their flags
+    bool acceptResize = true;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     std::map<int, uint32_t> fds;
     std::map<Clap::Id, uint32_t> timers; // id -> period in ms
@@ -151,10 +154,11 @@ public:
         { return self(h).extension(id); };
         clap.requestRestart = [](const Clap::Host* h) { ++self(h).restartRequests; };
         clap.requestProcess = [](const Clap::Host*) {};
-        clap.requestCallback = [](const Clap::Host*) {};
+        clap.requestCallback = [](const Clap::Host* h) { ++self(h).callbackRequests; };
 
         latency.changed = [](const Clap::Host* h) { ++self(h).latencyChanges; };
-        params.rescan = [](const Clap::Host*, uint32_t) {};
+        params.rescan = [](const Clap::Host* h, uint32_t flags)
+        { self(h).rescans.push_back(flags); };
         params.clear = [](const Clap::Host*, Clap::Id, uint32_t) {};
         params.requestFlush = [](const Clap::Host* h) { ++self(h).flushRequests; };
         state.markDirty = [](const Clap::Host*) {};
@@ -162,7 +166,7 @@ public:
         gui.requestResize = [](const Clap::Host* h, uint32_t width, uint32_t height)
         {
             self(h).resizeRequests.emplace_back(width, height);
-            return true;
+            return self(h).acceptResize;
         };
         gui.requestShow = gui.requestHide = [](const Clap::Host*) { return true; };
         gui.closed = [](const Clap::Host*, bool) {};
@@ -234,7 +238,6 @@ public:
         state = extension<Clap::PluginState>(Clap::extState);
         latency = extension<Clap::PluginLatency>(Clap::extLatency);
         tail = extension<Clap::PluginTail>(Clap::extTail);
-        render = extension<Clap::PluginRender>(Clap::extRender);
         gui = extension<Clap::PluginGui>(Clap::extGui);
         fdSupport = extension<Clap::PluginPosixFdSupport>(Clap::extPosixFdSupport);
         timerSupport = extension<Clap::PluginTimerSupport>(Clap::extTimerSupport);
@@ -318,6 +321,9 @@ public:
         params->flush(plugin, events.input(), (sent != nullptr ? sent : &ignored)->output());
     }
 
+    // The host answers the plug-in's request for a callback.
+    void onMainThread() { plugin->onMainThread(plugin); }
+
     double value(Clap::Id id) const
     {
         double v = -1.0;
@@ -397,7 +403,6 @@ public:
     const Clap::PluginState* state = nullptr;
     const Clap::PluginLatency* latency = nullptr;
     const Clap::PluginTail* tail = nullptr;
-    const Clap::PluginRender* render = nullptr;
     const Clap::PluginGui* gui = nullptr;
     const Clap::PluginPosixFdSupport* fdSupport = nullptr;
     const Clap::PluginTimerSupport* timerSupport = nullptr;

@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include "../AllocationCounter.h"
+#include "../LockCounter.h"
 #include <X11/Xlib.h>
 #endif
 
@@ -190,15 +191,16 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
     Clap::ParamInfo beyond{};
     EXPECT_FALSE(plugin->params->getInfo(p, 7, &beyond));
 
-    // Texts both ways, through the parameters' own text functions.
+    // Texts both ways: the parameters' own texts, with the unit, since CLAP
+    // has no field for it.
     const struct
     {
         const char* id;
         double value;
         const char* text;
     } texts[] = {
-        {"clip", 7.5, "7.50"},  {"input", -3.25, "-3.25"},  {"clipCurve", 40.0, "40.00"},
-        {"quality", 1.0, "On"}, {"clipBypass", 0.0, "Off"}, {nullptr, 1.0, "On"},
+        {"clip", 7.5, "7.50 dB"}, {"input", -3.25, "-3.25 dB"}, {"clipCurve", 40.0, "40.00"},
+        {"quality", 1.0, "On"},   {"clipBypass", 0.0, "Off"},   {nullptr, 1.0, "On"},
     };
     for (const auto& t : texts)
     {
@@ -213,6 +215,33 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
     }
     char text[8];
     EXPECT_FALSE(plugin->params->valueToText(p, 12345, 0.0, text, sizeof(text)));
+
+    // What a person types, and what is not a value at all.
+    const struct
+    {
+        const char* id;
+        const char* typed;
+        bool taken;
+        double value;
+    } typed[] = {
+        {"clip", "12.35", true, 12.35},    {"clip", "12.35 dB", true, 12.35},
+        {"clip", "+12.35dB", true, 12.35}, {"output", " -6 DB ", true, -6.0},
+        {"clip", "99", true, 15.0},        {"clip", "garbage", false, 0.0},
+        {"clip", "", false, 0.0},          {"clip", "12.35 dBx", false, 0.0},
+        {"clip", "dB", false, 0.0},        {"clipCurve", "40 dB", false, 0.0},
+        {"quality", "on", true, 1.0},      {"quality", "garbage", false, 0.0},
+        {nullptr, "off", true, 0.0},       {nullptr, "maybe", false, 0.0},
+    };
+    for (const auto& t : typed)
+    {
+        SCOPED_TRACE(t.typed);
+        double value = -100.0;
+        EXPECT_EQ(plugin->params->textToValue(p, t.id != nullptr ? idOf(t.id) : bypassId, t.typed,
+                                              &value),
+                  t.taken);
+        if (t.taken)
+            EXPECT_NEAR(value, t.value, 1e-9);
+    }
 }
 
 // The reference is the render tool's output for the same input and state,
@@ -231,9 +260,11 @@ TEST_F(ClapPlugin, StateRoundTripsAndAudioMatchesTheRenderTool)
         ASSERT_EQ(expected.frames(), input.frames());
 
         auto plugin = create();
-        ASSERT_TRUE(plugin->load(blob));
+        ASSERT_TRUE(plugin->load(blob)) << "the processor's own state, without the host bypass";
         const auto saved = plugin->save();
-        EXPECT_EQ(saved, blob) << "the same bytes as the processor's own state";
+        ASSERT_GT(saved.size(), blob.size());
+        EXPECT_TRUE(std::equal(blob.begin(), blob.end(), saved.begin()))
+            << "the processor's own state first, then the host bypass";
         auto fresh = create();
         ASSERT_TRUE(fresh->load(saved));
         EXPECT_EQ(fresh->save(), saved);
@@ -263,10 +294,98 @@ TEST_F(ClapPlugin, ADamagedStateIsRefusedAndChangesNothing)
     cut.resize(cut.size() / 2);
     auto flipped = before;
     flipped[flipped.size() / 2] ^= 0x5a;
-    for (const auto& damaged : {cut, flipped, std::vector<uint8_t>{}, std::vector<uint8_t>(3, 'x')})
+    auto badBypass = before;
+    badBypass[badBypass.size() - 30] ^= 0x01; // inside the host bypass's part
+    for (const auto& damaged :
+         {cut, flipped, badBypass, std::vector<uint8_t>{}, std::vector<uint8_t>(3, 'x')})
     {
         EXPECT_FALSE(plugin->load(damaged));
         EXPECT_EQ(plugin->save(), before);
+    }
+
+    // A stream that claims to have read more than it was asked for.
+    Clap::InputStream lying{nullptr, [](const Clap::InputStream*, void*, uint64_t size)
+                            { return static_cast<int64_t>(size + 1); }};
+    EXPECT_FALSE(plugin->state->load(plugin->plugin, &lying));
+    EXPECT_EQ(plugin->save(), before);
+}
+
+// The host bypass goes with the state, after the processor's own, as JUCE's
+// VST3 wrapper stores it; a processor's state on its own loads with it off.
+TEST_F(ClapPlugin, TheHostBypassIsSavedWithTheState)
+{
+    auto plugin = create();
+    set(*plugin, "clip", 3.0);
+    set(*plugin, nullptr, 1.0);
+    const auto saved = plugin->save();
+    auto fresh = create();
+    ASSERT_TRUE(fresh->load(saved));
+    EXPECT_EQ(fresh->value(bypassId), 1.0);
+    EXPECT_EQ(fresh->value(idOf("clip")), 3.0);
+    EXPECT_EQ(fresh->save(), saved);
+
+    const auto processorOnly =
+        readBytes(std::filesystem::path(QUORVEL_REFERENCE_DIR) / "settings.state");
+    ASSERT_TRUE(fresh->load(processorOnly));
+    EXPECT_EQ(fresh->value(bypassId), 0.0);
+    EXPECT_EQ(fresh->value(idOf("clip")), 9.0);
+}
+
+// Hosts read the values again only when told to.
+TEST_F(ClapPlugin, ALoadedStateAsksTheHostToRescanChangedValues)
+{
+    auto source = create();
+    set(*source, "clipCurve", 30.0);
+    const auto other = source->save();
+
+    auto plugin = create();
+    const auto own = plugin->save();
+    ASSERT_TRUE(plugin->load(own));
+    EXPECT_TRUE(plugin->host.rescans.empty()) << "nothing changed";
+    ASSERT_TRUE(plugin->load(other));
+    ASSERT_EQ(plugin->host.rescans.size(), 1u);
+    EXPECT_EQ(plugin->host.rescans[0], Clap::paramRescanValues);
+    EXPECT_EQ(plugin->value(idOf("clipCurve")), 30.0);
+    set(*source, nullptr, 1.0);
+    ASSERT_TRUE(plugin->load(source->save()));
+    EXPECT_EQ(plugin->host.rescans.size(), 2u) << "the host bypass is a value too";
+}
+
+// Hosts that activate first and restore the session after: the first block
+// is already at the saved settings, not gliding to them from the defaults.
+TEST_F(ClapPlugin, AStateRestoredBeforeTheFirstBlockTakesEffectAtOnce)
+{
+    const auto blob =
+        readBytes(std::filesystem::path(QUORVEL_REFERENCE_DIR) / "settings-plain.state");
+    const auto input =
+        float_wav::read((std::filesystem::path(QUORVEL_REFERENCE_DIR) / "in.wav").string());
+    auto restoredFirst = create();
+    ASSERT_TRUE(restoredFirst->load(blob));
+    ASSERT_TRUE(restoredFirst->activate(48000.0, 512));
+    auto activatedFirst = create();
+    ASSERT_TRUE(activatedFirst->activate(48000.0, 512));
+    ASSERT_TRUE(activatedFirst->load(blob));
+    EXPECT_EQ(activatedFirst->processAll(input.samples, 512),
+              restoredFirst->processAll(input.samples, 512));
+}
+
+// A reset forgets what was heard: the filters' ringing and the bypass delay.
+TEST_F(ClapPlugin, ResetForgetsTheAudioHeardSoFar)
+{
+    for (const bool hostBypass : {false, true})
+    {
+        SCOPED_TRACE(hostBypass ? "host bypass" : "HQ");
+        auto plugin = create();
+        set(*plugin, "quality", 1.0);
+        set(*plugin, nullptr, hostBypass ? 1.0 : 0.0);
+        ASSERT_TRUE(plugin->activate(48000.0, 256));
+        plugin->processAll(Signal(2, std::vector<float>(256, 0.9f)), 256);
+        plugin->plugin->stopProcessing(plugin->plugin);
+        plugin->plugin->reset(plugin->plugin);
+        ASSERT_TRUE(plugin->plugin->startProcessing(plugin->plugin));
+        const auto after = plugin->processAll(Signal(2, std::vector<float>(256, 0.0f)), 256);
+        for (const auto& channel : after)
+            EXPECT_EQ(*std::max_element(channel.begin(), channel.end()), 0.0f);
     }
 }
 
@@ -300,35 +419,58 @@ TEST_F(ClapPlugin, AnAutomationEventTakesEffectAtItsSample)
     }
 }
 
-TEST_F(ClapPlugin, ReportsTheHqLatencyAndAsksForARestartWhenItChanges)
+// CLAP lets the latency change only while the host activates the plug-in:
+// HQ switched while active waits for the restart the plug-in asks for (from
+// the main thread, through the host's callback), and the audio and the
+// reported latency change together then.
+TEST_F(ClapPlugin, HqWaitsForARestartAndChangesWithTheLatency)
 {
     auto plugin = create();
     const auto* p = plugin->plugin;
     EXPECT_EQ(plugin->tail->get(p), 0u);
-    EXPECT_TRUE(plugin->render->set(p, Clap::renderOffline));
+    EXPECT_EQ(plugin->extension<void>("clap.render"), nullptr) << "nothing to choose";
     ASSERT_TRUE(plugin->activate(48000.0, 512));
     EXPECT_EQ(plugin->latency->get(p), 0u);
 
-    // HQ switched on by automation while active: a restart is asked for...
-    Signal audio(2, std::vector<float>(512));
+    // HQ switched on by automation while active: the delay stays...
+    auto audio = impulse(2, 2048, 300);
     std::vector<float*> pointers{audio[0].data(), audio[1].data()};
     clap_host::EventList events;
     events.addValue(10, idOf("quality"), 1.0);
     plugin->process(pointers.data(), pointers.data(), 2, 512, &events);
-    for (int i = 0; i < 100 && plugin->host.restartRequests == 0; ++i)
-        plugin->runMainLoop(std::chrono::milliseconds(10));
-    EXPECT_GE(plugin->host.restartRequests, 1);
+    events.values.clear();
+    for (uint32_t start = 512; start < 2048; start += 512)
+    {
+        std::vector<float*> rest{audio[0].data() + start, audio[1].data() + start};
+        plugin->process(rest.data(), rest.data(), 2, 512, &events);
+    }
+    EXPECT_EQ(peakAt(audio[0]), 300) << "no delay before the restart";
+    EXPECT_EQ(plugin->latency->get(p), 0u);
+    EXPECT_EQ(plugin->value(idOf("quality")), 1.0);
 
-    // ...and the new latency is told as the host activates it again.
+    // ...and the restart is asked for from the main thread, once.
+    EXPECT_GE(plugin->host.callbackRequests, 1);
+    EXPECT_EQ(plugin->host.restartRequests, 0) << "not from the audio thread";
+    plugin->onMainThread();
+    plugin->onMainThread();
+    EXPECT_EQ(plugin->host.restartRequests, 1);
+
+    // The new latency is told as the host activates it again, and an
+    // impulse comes out exactly that late.
     plugin->deactivate();
     const int changesBefore = plugin->host.latencyChanges;
     ASSERT_TRUE(plugin->activate(48000.0, 512));
     EXPECT_EQ(plugin->latency->get(p), 49u);
     EXPECT_EQ(plugin->host.latencyChanges, changesBefore + 1);
-
-    // An impulse comes out exactly that late.
     const auto out = plugin->processAll(impulse(2, 2048, 300), 333);
     EXPECT_EQ(peakAt(out[0]), 349);
+
+    // A state with HQ off, loaded while active, asks for a restart too.
+    auto plain = create();
+    ASSERT_TRUE(plugin->load(plain->save()));
+    plugin->onMainThread();
+    EXPECT_EQ(plugin->host.restartRequests, 2);
+    EXPECT_EQ(plugin->latency->get(p), 49u) << "until the restart";
 }
 
 TEST_F(ClapPlugin, HostBypassDelaysTheInputByTheLatency)
@@ -385,9 +527,11 @@ TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
 }
 
 #if !defined(_WIN32)
-// The audio thread's calls never touch the heap, automation included. (The
-// Windows DLL carries its own C runtime, which a test program cannot watch.)
-TEST_F(ClapPlugin, ProcessingNeverAllocates)
+// The audio thread's calls never touch the heap nor take a lock, automation
+// included: the parameters' listeners hear of the host's changes later, on
+// the main thread. (The Windows DLL carries its own C runtime, which a test
+// program cannot watch.)
+TEST_F(ClapPlugin, ProcessingNeitherAllocatesNorLocks)
 {
     ASSERT_TRUE(testing_support::allocationCountingAvailable());
     auto plugin = create();
@@ -404,9 +548,19 @@ TEST_F(ClapPlugin, ProcessingNeverAllocates)
     plugin->process(pointers.data(), pointers.data(), 2, 512, &events, &sent); // warmed up
 
     testing_support::ScopedAllocationCount allocations;
+    testing_support::ScopedLockCount locks;
     for (int block = 0; block < 50; ++block)
         plugin->process(pointers.data(), pointers.data(), 2, 512, &events, &sent);
     EXPECT_EQ(allocations.count(), 0);
+    if (testing_support::lockCountingAvailable())
+        EXPECT_EQ(locks.count(), 0);
+
+    // The counter counts: the parameters' listeners lock, on the main thread.
+    testing_support::ScopedLockCount mainThreadLocks;
+    plugin->onMainThread();
+    if (testing_support::lockCountingAvailable())
+        EXPECT_GT(mainThreadLocks.count(), 0);
+    EXPECT_EQ(plugin->value(idOf("clip")), 7.0);
 }
 #endif
 
