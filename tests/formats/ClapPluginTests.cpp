@@ -754,6 +754,20 @@ TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
         EXPECT_EQ(childCount, 1u) << "the editor's window inside the host's";
         if (round == 0 && childCount == 1)
             turnTheClipKnob(*plugin, display, children[0]);
+        if (round == 1 && childCount == 1)
+        {
+            // A new scale while open: the window follows, and get_size says
+            // what the window is (327 x 785 at 125 % is 408.75 x 981.25).
+            ASSERT_TRUE(gui->setScale(p, 1.25));
+            plugin->runMainLoop(std::chrono::milliseconds(100));
+            ASSERT_TRUE(gui->getSize(p, &width, &height));
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, children[0], &attributes);
+            EXPECT_EQ(width, 409u);
+            EXPECT_EQ(height, 982u);
+            EXPECT_EQ(static_cast<uint32_t>(attributes.width), width);
+            EXPECT_EQ(static_cast<uint32_t>(attributes.height), height);
+        }
         if (children != nullptr)
             XFree(children);
         gui->destroy(p);
