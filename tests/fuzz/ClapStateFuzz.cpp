@@ -3,6 +3,7 @@
 
 #include "../formats/ClapHost.h"
 #include "FuzzSupport.h"
+#include "HostBypassState.h"
 
 #include <vector>
 
@@ -51,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
         const double value = plugin->value(info.id);
         check(value >= info.minValue && value <= info.maxValue, "a parameter left its range");
     }
-    check(loaded == isAcceptedBlob(data, size), "the layer and the processor disagree on a blob");
+    // The processor's blob, then the host bypass (or nothing) after it.
+    const auto parts = HostBypassState::split(data, size);
+    check(loaded == (parts.has_value() && isAcceptedBlob(data, parts->processorBytes)),
+          "the layer and the processor disagree on a blob");
     if (loaded)
     {
         check(plugin->load(after), "a saved state was refused");
