@@ -321,6 +321,15 @@ public:
         params->flush(plugin, events.input(), (sent != nullptr ? sent : &ignored)->output());
     }
 
+    // What the editor has sent the host since the last flush, taken by one.
+    std::vector<SentEvent> takeEditorChanges()
+    {
+        EventList none;
+        OutputList sent;
+        flush(none, &sent);
+        return sent.events;
+    }
+
     // The host answers the plug-in's request for a callback.
     void onMainThread() { plugin->onMainThread(plugin); }
 

@@ -93,29 +93,26 @@ TEST_F(ClapLayer, AGestureEndIsNeverDroppedWhenTheQueueIsFull)
         clip->setValueNotifyingHost(static_cast<float>(step) / 1000.0f);
     clip->endChangeGesture();
 
-    clap_host::EventList none;
-    clap_host::OutputList sent;
-    plugin.flush(none, &sent);
-    ASSERT_GE(sent.events.size(), 3u);
-    EXPECT_EQ(sent.events.front().type, Clap::eventParamGestureBegin);
-    EXPECT_EQ(sent.events.back().type, Clap::eventParamGestureEnd);
+    const auto sent = plugin.takeEditorChanges();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.front().type, Clap::eventParamGestureBegin);
+    EXPECT_EQ(sent.back().type, Clap::eventParamGestureEnd);
     const auto count = [&](uint16_t type)
     {
-        return std::count_if(sent.events.begin(), sent.events.end(),
+        return std::count_if(sent.begin(), sent.end(),
                              [type](const auto& event) { return event.type == type; });
     };
     EXPECT_EQ(count(Clap::eventParamGestureBegin), 1);
     EXPECT_EQ(count(Clap::eventParamGestureEnd), 1);
-    EXPECT_EQ(sent.events[sent.events.size() - 2].value, 15.0) << "the latest value";
-    for (const auto& event : sent.events)
+    EXPECT_EQ(sent[sent.size() - 2].value, 15.0) << "the latest value";
+    for (const auto& event : sent)
         EXPECT_EQ(event.paramId, format_tests::hashedId("clip"));
 
     // Afterwards the queue is used again, in order.
     clip->beginChangeGesture();
     clip->setValueNotifyingHost(0.5f);
     clip->endChangeGesture();
-    clap_host::OutputList next;
-    plugin.flush(none, &next);
-    ASSERT_EQ(next.events.size(), 3u);
-    EXPECT_EQ(next.events[1].value, 7.5);
+    const auto next = plugin.takeEditorChanges();
+    ASSERT_EQ(next.size(), 3u);
+    EXPECT_EQ(next[1].value, 7.5);
 }

@@ -668,17 +668,15 @@ void turnTheClipKnob(clap_host::Plugin& plugin, Display* display, ::Window edito
         plugin.runMainLoop(std::chrono::milliseconds(10));
     EXPECT_GT(plugin.host.flushRequests, flushesBefore);
 
-    clap_host::EventList none;
-    clap_host::OutputList sent;
-    plugin.flush(none, &sent);
-    ASSERT_GE(sent.events.size(), 3u);
-    EXPECT_EQ(sent.events.front().type, Clap::eventParamGestureBegin);
-    EXPECT_EQ(sent.events.back().type, Clap::eventParamGestureEnd);
-    for (const auto& event : sent.events)
+    const auto sent = plugin.takeEditorChanges();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.front().type, Clap::eventParamGestureBegin);
+    EXPECT_EQ(sent.back().type, Clap::eventParamGestureEnd);
+    for (const auto& event : sent)
         EXPECT_EQ(event.paramId, idOf("clip"));
-    EXPECT_EQ(sent.events[1].type, Clap::eventParamValue);
-    EXPECT_GT(sent.events[1].value, 0.0);
-    EXPECT_EQ(plugin.value(idOf("clip")), sent.events[sent.events.size() - 2].value);
+    EXPECT_EQ(sent[1].type, Clap::eventParamValue);
+    EXPECT_GT(sent[1].value, 0.0);
+    EXPECT_EQ(plugin.value(idOf("clip")), sent[sent.size() - 2].value);
 }
 } // namespace
 #endif
