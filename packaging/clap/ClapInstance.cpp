@@ -409,7 +409,7 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
         std::fill_n(out.data32[channel], frames, 0.0f);
 
     sendEditorChanges(process.outEvents);
-    if (eventCount > 0)
+    if (hostChanged.load() != 0)
         askForMainThread();
     return Clap::processContinue;
 }
@@ -421,7 +421,7 @@ void Instance::flush(const Clap::InputEvents* in, const Clap::OutputEvents* out)
         if (const auto* event = in->get(in, i))
             apply(*event);
     sendEditorChanges(out);
-    if (count == 0)
+    if (hostChanged.load() == 0)
         return;
     if (active.load())
         askForMainThread();
