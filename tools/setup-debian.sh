@@ -10,6 +10,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev qtractor
+  jackd2 xdotool x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils xvfb xauth dpkg-dev file
   clang libclang-rt-14-dev

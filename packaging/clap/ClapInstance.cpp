@@ -50,6 +50,16 @@ std::optional<double> numberIn(juce::String text, const juce::String& unit)
     return value;
 }
 
+// Qtractor (0.9.31 and the versions before it) answers a restart request,
+// and a latency change too, by clearing the plug-in's automation curves and
+// building its parameters and instances anew, which leaves the plug-in
+// inactive and silent. It is never asked: there a new HQ setting takes
+// effect when the host next activates the plug-in (a session reopened).
+bool restartLosesThePlugin(const Clap::Host* host)
+{
+    return host->name != nullptr && juce::String(host->name).startsWithIgnoreCase("qtractor");
+}
+
 std::optional<bool> switchIn(const juce::String& text)
 {
     const auto word = text.trim();
@@ -137,7 +147,7 @@ uint32_t Instance::latency() const
 void Instance::onMainThread()
 {
     announceHostChanges();
-    if (active && !restartRequested &&
+    if (active && !restartRequested && !restartLosesThePlugin(clapHost) &&
         static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
     {
         restartRequested = true;

@@ -77,7 +77,7 @@ void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
     bypassDelay.prepare(channels, Dsp::ClipChain::highQualityLatency(), samplesPerBlock);
     resetPending.store(false);
     stateRestored.store(false);
-    firstBlock = true;
+    heardSincePrepare.store(false);
     settleAtNextBlock = false;
 
     latencyReporter.request(chain.getLatencySamples());
@@ -104,7 +104,7 @@ void QuorvelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // state, restored after activation, is there from the first sample, and
     // after a reset every glide has arrived.
     const bool afterReset = std::exchange(settleAtNextBlock, false);
-    const bool restoredBeforeFirstBlock = std::exchange(firstBlock, false) && restored;
+    const bool restoredBeforeFirstBlock = !heardSincePrepare.exchange(true) && restored;
     if (afterReset || restoredBeforeFirstBlock)
         chain.settle();
     chain.process(buffer, inputLevels, outputLevels);
@@ -141,7 +141,7 @@ void QuorvelAudioProcessor::followParameters() noexcept
     changed(clip, [this](float value) { chain.setDrive(gainFromDecibels(value)); });
     changed(clipCurve, [this](float value) { chain.setCurve(normalise(clipCurveInfo, value)); });
     changed(clipBypass, [this](float value) { chain.setClipBypassed(value != 0.0f); });
-    if (!qualityHeld)
+    if (qualityFollowed())
         changed(quality, [this](float value) { chain.setQuality(static_cast<int>(value)); });
 }
 
@@ -149,6 +149,7 @@ void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
                                                  juce::MidiBuffer&)
 {
     startAfreshIfAsked();
+    heardSincePrepare.store(true);
     if (chain.isPrepared())
         bypassDelay.delay(buffer, chain.getLatencySamples());
 }
@@ -236,7 +237,7 @@ void QuorvelAudioProcessor::parameterChanged(const juce::String&, float)
 {
     // Only HQ is listened to. The value is read back rather than taken from
     // the announcement, which may be overtaken by a later one.
-    if (qualityHeld)
+    if (!qualityFollowed())
         return;
     chain.setQuality(static_cast<int>(quality.read()));
     latencyReporter.request(chain.getLatencySamples());

@@ -56,8 +56,10 @@ public:
     void reset() override;
 
     // For hosts that take a new latency only while they prepare the plug-in
-    // (CLAP): a change of HQ waits for the next prepareToPlay, so that the
-    // audio and the reported latency always change together. Message thread,
+    // (CLAP): once audio has been heard, a change of HQ waits for the next
+    // prepareToPlay, so that the audio and the reported latency always change
+    // together. Before the first block nothing can shift, and a change (a
+    // session restored after activation) applies at once. Message thread,
     // before the first prepareToPlay.
     void holdQualityUntilPrepared() noexcept { qualityHeld = true; }
     // Any thread: the latency the current HQ setting asks for. While a held
@@ -97,10 +99,13 @@ private:
     Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
 
     bool qualityHeld = false;
-    // Audio thread: whether no block has run since prepareToPlay, and whether
-    // the next block starts with every setting at its target (after a reset).
-    bool firstBlock = false;
+    // Whether a block (processed or bypassed) has run since prepareToPlay:
+    // set by the audio thread, read anywhere.
+    std::atomic<bool> heardSincePrepare{false};
+    // Audio thread: whether the next block starts with every setting at its
+    // target (after a reset).
     bool settleAtNextBlock = false;
+    bool qualityFollowed() const noexcept { return !qualityHeld || !heardSincePrepare.load(); }
     // Set when a state has been restored: if no block has run since
     // prepareToPlay, its settings take effect at once rather than glide.
     std::atomic<bool> stateRestored{false};

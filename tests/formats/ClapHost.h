@@ -192,6 +192,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     const Clap::Host* get() const { return &clap; }
+    // Some plug-ins treat hosts they know by name differently.
+    void named(const char* name) { clap.name = name; }
 
 private:
     static Host& self(const Clap::Host* h) { return *static_cast<Host*>(h->hostData); }
@@ -225,8 +227,10 @@ private:
 class Plugin
 {
 public:
-    Plugin(const Module& module, const char* id)
+    Plugin(const Module& module, const char* id, const char* hostName = nullptr)
     {
+        if (hostName != nullptr)
+            host.named(hostName);
         if (module.factory == nullptr)
             return;
         plugin = module.factory->createPlugin(module.factory, host.get(), id);

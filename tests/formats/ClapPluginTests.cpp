@@ -352,21 +352,50 @@ TEST_F(ClapPlugin, ALoadedStateAsksTheHostToRescanChangedValues)
 }
 
 // Hosts that activate first and restore the session after: the first block
-// is already at the saved settings, not gliding to them from the defaults.
+// is already at the saved settings, HQ included (nothing has been heard that
+// its delay could shift), not gliding to them from the defaults. The new
+// latency is reported at once, and the host asked to restart as CLAP wants.
 TEST_F(ClapPlugin, AStateRestoredBeforeTheFirstBlockTakesEffectAtOnce)
 {
-    const auto blob =
-        readBytes(std::filesystem::path(QUORVEL_REFERENCE_DIR) / "settings-plain.state");
-    const auto input =
-        float_wav::read((std::filesystem::path(QUORVEL_REFERENCE_DIR) / "in.wav").string());
-    auto restoredFirst = create();
-    ASSERT_TRUE(restoredFirst->load(blob));
-    ASSERT_TRUE(restoredFirst->activate(48000.0, 512));
-    auto activatedFirst = create();
-    ASSERT_TRUE(activatedFirst->activate(48000.0, 512));
-    ASSERT_TRUE(activatedFirst->load(blob));
-    EXPECT_EQ(activatedFirst->processAll(input.samples, 512),
-              restoredFirst->processAll(input.samples, 512));
+    const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
+    const auto input = float_wav::read((folder / "in.wav").string());
+    for (const auto* variant : {"", "-plain"})
+    {
+        SCOPED_TRACE(*variant != 0 ? "HQ off" : "HQ on");
+        const auto blob = readBytes(folder / ("settings" + std::string(variant) + ".state"));
+        auto restoredFirst = create();
+        ASSERT_TRUE(restoredFirst->load(blob));
+        ASSERT_TRUE(restoredFirst->activate(48000.0, 512));
+        auto activatedFirst = create();
+        ASSERT_TRUE(activatedFirst->activate(48000.0, 512));
+        ASSERT_TRUE(activatedFirst->load(blob));
+        EXPECT_EQ(activatedFirst->latency->get(activatedFirst->plugin),
+                  restoredFirst->latency->get(restoredFirst->plugin));
+        EXPECT_EQ(activatedFirst->processAll(input.samples, 512),
+                  restoredFirst->processAll(input.samples, 512));
+        activatedFirst->onMainThread();
+        EXPECT_EQ(activatedFirst->host.restartRequests, *variant != 0 ? 0 : 1);
+    }
+}
+
+// Qtractor answers a restart by discarding the plug-in's automation and
+// leaving it inactive: there HQ waits for the next activation, unasked.
+TEST_F(ClapPlugin, AHostWhoseRestartLosesThePluginIsNeverAskedForOne)
+{
+    auto plugin =
+        std::make_unique<clap_host::Plugin>(*module, QUORVEL_CLAP_ID, "qtractorClapPlugin");
+    const auto& qtractor = plugin->host;
+    ASSERT_TRUE(plugin->activate(48000.0, 256));
+    plugin->processAll(Signal(2, std::vector<float>(256)), 256);
+    set(*plugin, "quality", 1.0);
+    plugin->onMainThread();
+    EXPECT_EQ(qtractor.restartRequests, 0);
+    EXPECT_EQ(plugin->latency->get(plugin->plugin), 0u);
+    EXPECT_EQ(peakAt(plugin->processAll(impulse(2, 1024, 300), 256)[0]), 300);
+    plugin->deactivate();
+    ASSERT_TRUE(plugin->activate(48000.0, 256));
+    EXPECT_EQ(plugin->latency->get(plugin->plugin), 49u);
+    EXPECT_EQ(peakAt(plugin->processAll(impulse(2, 1024, 300), 256)[0]), 349);
 }
 
 // A reset forgets what was heard: the filters' ringing and the bypass delay.
