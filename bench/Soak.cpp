@@ -5,9 +5,17 @@
 // editors. Prints what was done and what went wrong; exits non-zero when
 // anything that must stay zero did not, or memory kept growing.
 //
-//   quorvel-soak [--instances N] [--seconds S] [--seed N]
+// With --clap every instance is a CLAP plug-in of our own CLAP layer (the
+// code of the .clap file, linked in), driven as a CLAP host drives it: the
+// automation arrives as events inside each block, and the message thread
+// answers the plug-in's calls for the main thread. HQ is then set per
+// instance before activation, since CLAP changes it only on a restart.
+//
+//   quorvel-soak [--instances N] [--seconds S] [--seed N] [--clap]
 
 #include "AllocationCounter.h"
+#include "ClapInstance.h"
+#include "formats/ClapHost.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -30,6 +38,8 @@ namespace juce
 // JUCE's own step of the Linux message loop (not in its public headers).
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
+
+extern "C" const Clap::PluginEntry clap_entry;
 
 namespace
 {
@@ -62,6 +72,7 @@ struct Options
     int instances = 32;
     double seconds = 10.0;
     int seed = 1;
+    bool clap = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -69,6 +80,11 @@ bool parse(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String argument(argv[i]);
+        if (argument == "--clap")
+        {
+            options.clap = true;
+            continue;
+        }
         const bool hasValue = i + 1 < argc;
         const juce::String value = hasValue ? juce::String(argv[i + 1]) : juce::String();
         if (argument == "--instances" && hasValue && value.containsOnly("0123456789") &&
@@ -81,7 +97,8 @@ bool parse(int argc, char** argv, Options& options)
         else
         {
             std::cerr << "quorvel-soak: error: bad argument '" << argv[i]
-                      << "'\nusage: quorvel-soak [--instances 2..1024] [--seconds S] [--seed N]\n";
+                      << "'\nusage: quorvel-soak [--instances 2..1024] [--seconds S] [--seed N] "
+                         "[--clap]\n";
             return false;
         }
         ++i;
@@ -131,13 +148,30 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// One plug-in instance as a host drives it from the audio thread.
+// One plug-in instance as a host drives it from the audio thread: the
+// processor itself, or a CLAP plug-in around it.
 struct Voice
 {
-    explicit Voice(int seed) : random(seed)
+    Voice(int seed, const clap_host::Module* clapModule) : random(seed)
     {
-        processor.setPlayConfigDetails(channels, channels, sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
+        if (clapModule == nullptr)
+        {
+            own = std::make_unique<QuorvelAudioProcessor>();
+            processor = own.get();
+            processor->setPlayConfigDetails(channels, channels, sampleRate, blockSize);
+            processor->prepareToPlay(sampleRate, blockSize);
+            return;
+        }
+        clap = std::make_unique<clap_host::Plugin>(*clapModule, QUORVEL_CLAP_ID);
+        processor = &QuorvelClap::Instance::of(clap->plugin).processor();
+        clap_host::EventList quality;
+        quality.addValue(0, QuorvelClap::idForParameter("quality"), random.nextBool() ? 1.0 : 0.0);
+        clap->flush(quality);
+        clap->activate(sampleRate, blockSize);
+        events.values.reserve(16);
+        // The plug-in reports the restorer's changes as its own; the host
+        // keeps room for them, so that only the plug-in's allocations count.
+        sent.events.reserve(4096);
     }
 
     // The highest output gain the glide may be at: every target since the
@@ -157,7 +191,11 @@ struct Voice
         return bound;
     }
 
-    QuorvelAudioProcessor processor;
+    std::unique_ptr<QuorvelAudioProcessor> own;
+    std::unique_ptr<clap_host::Plugin> clap;
+    QuorvelAudioProcessor* processor = nullptr;
+    clap_host::EventList events; // the next block's, with --clap
+    clap_host::OutputList sent;
     juce::Random random;
     juce::AudioBuffer<float> buffer{channels, blockSize};
     float lastTarget = 1.0f;
@@ -174,30 +212,47 @@ struct Totals
     std::atomic<double> audioCpuSeconds{0.0};
 };
 
+// A parameter's own value: with --clap its listeners hear of host changes
+// later, on the message thread.
 float parameterValue(QuorvelAudioProcessor& processor, const char* id)
 {
-    return processor.valueTreeState.getRawParameterValue(id)->load();
+    const auto* parameter = processor.valueTreeState.getParameter(id);
+    return parameter->convertFrom0to1(parameter->getValue());
 }
 
 // Host automation, as a host sends it from the audio thread: now and then
 // one parameter moves, HQ switches rarely, the host bypass now and then.
+// A CLAP host sends it as events at a frame of the next block.
 void automate(Voice& voice, Totals& totals)
 {
     auto& random = voice.random;
-    auto& parameters = voice.processor.valueTreeState;
+    auto& parameters = voice.processor->valueTreeState;
+    const auto change = [&voice, &parameters](const char* id, float normalised)
+    {
+        auto* parameter = parameters.getParameter(id);
+        if (voice.clap == nullptr)
+            return parameter->setValueNotifyingHost(normalised);
+        voice.events.addValue(static_cast<uint32_t>(voice.random.nextInt(blockSize)),
+                              QuorvelClap::idForParameter(id),
+                              parameter->convertFrom0to1(normalised));
+    };
     if (random.nextInt(8) == 0)
     {
         const char* ids[] = {"input", "output", "clip", "clipCurve", "clipBypass"};
-        parameters.getParameter(ids[random.nextInt(5)])->setValueNotifyingHost(random.nextFloat());
+        change(ids[random.nextInt(5)], random.nextFloat());
     }
-    if (random.nextInt(400) == 0)
+    if (voice.clap == nullptr && random.nextInt(400) == 0)
     {
         auto* quality = parameters.getParameter("quality");
-        quality->setValueNotifyingHost(quality->getValue() < 0.5f ? 1.0f : 0.0f);
+        change("quality", quality->getValue() < 0.5f ? 1.0f : 0.0f);
         ++totals.hqSwitches;
     }
     if (random.nextInt(200) == 0)
+    {
         voice.hostBypassed = !voice.hostBypassed;
+        if (voice.clap != nullptr)
+            voice.events.addValue(0, QuorvelClap::bypassId, voice.hostBypassed ? 1.0 : 0.0);
+    }
 }
 
 void fillInput(Voice& voice)
@@ -214,7 +269,7 @@ void fillInput(Voice& voice)
 
 void runBlock(Voice& voice, Totals& totals)
 {
-    auto& processor = voice.processor;
+    auto& processor = *voice.processor;
     {
         const long before = locksTaken;
         automate(voice, totals);
@@ -227,17 +282,30 @@ void runBlock(Voice& voice, Totals& totals)
     const bool clipStageActive = parameterValue(processor, "clipBypass") < 0.5f;
     const float boundBefore = voice.outputBound(outputGain(), !voice.hostBypassed);
 
+    // A CLAP host hands the events over in the order of their frames.
+    auto& events = voice.events.values;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.header.time < b.header.time; });
     juce::MidiBuffer midi;
     const long locksBefore = locksTaken;
     {
         testing_support::ScopedAllocationCount count;
-        if (voice.hostBypassed)
+        if (voice.clap != nullptr)
+        {
+            float* pointers[channels] = {voice.buffer.getWritePointer(0),
+                                         voice.buffer.getWritePointer(1)};
+            voice.clap->process(pointers, pointers, channels, blockSize, &voice.events,
+                                &voice.sent);
+        }
+        else if (voice.hostBypassed)
             processor.processBlockBypassed(voice.buffer, midi);
         else
             processor.processBlock(voice.buffer, midi);
         totals.allocations += count.count();
     }
     totals.locks += locksTaken - locksBefore;
+    events.clear();
+    voice.sent.events.clear();
 
     // A restore may have switched the clip stage or raised the output gain
     // between the reads above and the block: the ceiling is only checked when
@@ -302,9 +370,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::unique_ptr<clap_host::Module> clapModule;
+    if (options.clap)
+        clapModule = std::make_unique<clap_host::Module>(&clap_entry);
     std::vector<std::unique_ptr<Voice>> voices;
     for (int i = 0; i < options.instances; ++i)
-        voices.push_back(std::make_unique<Voice>(options.seed * 1000 + i));
+        voices.push_back(std::make_unique<Voice>(options.seed * 1000 + i, clapModule.get()));
 
     Totals totals;
     std::atomic<bool> stop{false};
@@ -333,9 +404,9 @@ int main(int argc, char** argv)
             while (!stop.load())
             {
                 auto& from =
-                    voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+                    *voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
                 auto& to =
-                    voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+                    *voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
                 juce::MemoryBlock state;
                 from.getStateInformation(state);
                 to.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
@@ -353,12 +424,17 @@ int main(int argc, char** argv)
     double memoryAtTenth = 0.0, heapAtTenth = 0.0, heapAtHalf = 0.0;
     while (elapsed() < options.seconds)
     {
-        auto& processor = voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+        auto& processor =
+            *voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
         ++totals.editors;
         for (int frame = 0; frame < 3; ++frame)
         {
             dispatchMessagesFor(20);
+            // The host answers the CLAP plug-ins' calls for the main thread.
+            for (auto& voice : voices)
+                if (voice->clap != nullptr)
+                    voice->clap->onMainThread();
             editor->createComponentSnapshot(editor->getLocalBounds());
         }
         editor.reset();
@@ -384,7 +460,8 @@ int main(int argc, char** argv)
     const double audioSeconds = static_cast<double>(totals.frames.load()) / sampleRate;
     const double cpuPerInstance = totals.audioCpuSeconds.load() / options.instances;
 
-    std::printf("soak: %d instances for %.0f s on 2 audio threads\n", options.instances, elapsed());
+    std::printf("soak: %d %sinstances for %.0f s on 2 audio threads\n", options.instances,
+                options.clap ? "CLAP " : "", elapsed());
     std::printf("blocks processed           %lld (%lld frames, %.1f s of audio per instance)\n",
                 totals.blocks.load(), totals.frames.load(), audioSeconds / options.instances);
     std::printf("state restores             %lld\n", totals.restores.load());

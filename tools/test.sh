@@ -7,7 +7,8 @@
 # default), then the Windows DLLs' tests under Wine (unless
 # QUORVEL_SKIP_WINDOWS=1), then the release build's full suite through CTest.
 # Both sanitizer trees also run the soak program (many instances under load)
-# for QUORVEL_SOAK_SECONDS, 60 by default.
+# for QUORVEL_SOAK_SECONDS, 60 by default, on the processor and through the
+# CLAP layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +20,9 @@ cmake --build build-tsan --target quorvel-tests quorvel-clap-tests quorvel-soak
 echo "== ThreadSanitizer run"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 (cd build-tsan && ctest --output-on-failure -j2)
-echo "== Soak under ThreadSanitizer for ${QUORVEL_SOAK_SECONDS:=60} s"
+echo "== Soak under ThreadSanitizer for ${QUORVEL_SOAK_SECONDS:=60} s, then through the CLAP layer"
 build-tsan/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS"
+build-tsan/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS" --clap
 unset TSAN_OPTIONS
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -34,12 +36,14 @@ export LSAN_OPTIONS="suppressions=$lsan_suppressions:print_suppressions=0"
 (cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
     ctest --output-on-failure -j2)
-echo "== Soak under AddressSanitizer and LeakSanitizer for $QUORVEL_SOAK_SECONDS s"
+echo "== Soak under AddressSanitizer and LeakSanitizer for $QUORVEL_SOAK_SECONDS s, then through the CLAP layer"
 # A small quarantine: the freed memory that ASan holds back to catch late
 # uses would otherwise read as growth.
-ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=8" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
-    build-fuzz/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS"
+for mode in "" --clap; do
+    ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=8" \
+        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
+        build-fuzz/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS" $mode
+done
 # A fixed seed and number of inputs make the run repeatable; the time limit
 # only bounds it.
 echo "== Fuzzing each target for ${QUORVEL_FUZZ_RUNS:=10000} inputs (seed ${QUORVEL_FUZZ_SEED:=1})"

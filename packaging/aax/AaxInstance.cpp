@@ -160,12 +160,20 @@ private:
 class Gui final : public IGui
 {
 public:
-    explicit Gui(juce::AudioProcessor& processor) : editor(processor.createEditorIfNeeded())
+    explicit Gui(juce::AudioProcessor& owner)
+        : processor(owner), editor(owner.createEditorIfNeeded())
     {
         ++liveCount;
     }
 
-    ~Gui() { --liveCount; }
+    ~Gui()
+    {
+        // The processor forgets its editor before it goes, as JUCE's own
+        // wrappers make it.
+        if (editor != nullptr)
+            processor.editorBeingDeleted(editor.get());
+        --liveCount;
+    }
 
     Result getViewSize(int32_t* width, int32_t* height) override
     {
@@ -179,6 +187,7 @@ public:
     void release() override { delete this; }
 
 private:
+    juce::AudioProcessor& processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 } // namespace

@@ -33,8 +33,12 @@ Editor::Editor(Instance& owner) : instance(owner), view(owner.processor().create
 
 Editor::~Editor()
 {
-    if (view != nullptr)
-        view->removeComponentListener(this);
+    if (view == nullptr)
+        return;
+    view->removeComponentListener(this);
+    // The processor forgets its editor before it goes, as JUCE's own
+    // wrappers make it.
+    instance.processor().editorBeingDeleted(view.get());
 }
 
 const char* Editor::windowApi()
