@@ -6,7 +6,6 @@
 #include "processor/StateBlob.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -14,14 +13,12 @@ namespace QuorvelClap
 {
 namespace
 {
-// Set while a change the host made reaches the processor's listeners on
-// this thread, so that it is not sent back to the host as the editor's.
-thread_local bool applyingHostChange = false;
-
+// Marks a change the host made while it reaches the processor's listeners.
 struct HostChangeScope
 {
-    HostChangeScope() { applyingHostChange = true; }
-    ~HostChangeScope() { applyingHostChange = false; }
+    explicit HostChangeScope(std::atomic<bool>& flag) : applying(flag) { applying.store(true); }
+    ~HostChangeScope() { applying.store(false); }
+    std::atomic<bool>& applying;
 };
 
 // The most a saved state may be; ours are a few hundred bytes.
@@ -35,17 +32,18 @@ void copyText(char* destination, size_t capacity, const juce::String& text)
 
 // A number as a person types it, with or without the unit and the spaces
 // around it ("12.35", "12.35 dB", "+12.35dB"); nothing for any other text.
+// Read with a point for the decimals whatever the host's locale.
 std::optional<double> numberIn(juce::String text, const juce::String& unit)
 {
     text = text.trim();
     if (unit.isNotEmpty() && text.endsWithIgnoreCase(unit))
         text = text.dropLastCharacters(unit.length()).trimEnd();
-    const auto digits = text.toStdString();
-    if (digits.empty() || std::isspace(static_cast<unsigned char>(digits.front())) != 0)
+    if (!text.containsAnyOf("0123456789"))
         return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size() || !std::isfinite(value))
+    const auto start = text.getCharPointer();
+    auto end = start;
+    const double value = juce::CharacterFunctions::readDoubleValue(end);
+    if (end == start || !end.isEmpty() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -163,7 +161,7 @@ void Instance::askForMainThread() const
 void Instance::announceHostChanges()
 {
     const auto changed = hostChanged.exchange(0);
-    const HostChangeScope fromHost;
+    const HostChangeScope fromHost(applyingHostChange);
     for (int index = 0; index < parameters.size(); ++index)
         if ((changed & (1u << index)) != 0)
             parameters[index]->sendValueChangedMessageToListeners(parameters[index]->getValue());
@@ -319,7 +317,7 @@ bool Instance::load(const Clap::InputStream& stream)
     announceHostChanges();
     const auto before = currentValues();
     {
-        const HostChangeScope fromHost;
+        const HostChangeScope fromHost(applyingHostChange);
         quorvel->setStateInformation(state.getData(), size);
     }
     bypassed.store(parts->bypassed);

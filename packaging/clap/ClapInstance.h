@@ -107,6 +107,11 @@ private:
     std::atomic<bool> bypassed{false};
     juce::MidiBuffer midi;
 
+    // Set while a change the host made reaches the processor's listeners
+    // (on the main thread), so that it is not sent back to the host as the
+    // editor's.
+    std::atomic<bool> applyingHostChange{false};
+
     // Parameters the host set on the audio thread (one bit each), whose
     // listeners hear of it on the main thread: they take locks.
     std::atomic<uint32_t> hostChanged{0};

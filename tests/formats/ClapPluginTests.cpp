@@ -229,6 +229,7 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
         {"clip", "99", true, 15.0},        {"clip", "garbage", false, 0.0},
         {"clip", "", false, 0.0},          {"clip", "12.35 dBx", false, 0.0},
         {"clip", "dB", false, 0.0},        {"clipCurve", "40 dB", false, 0.0},
+        {"clip", "+ dB", false, 0.0},      {"clip", "1e1", true, 10.0},
         {"quality", "on", true, 1.0},      {"quality", "garbage", false, 0.0},
         {nullptr, "off", true, 0.0},       {nullptr, "maybe", false, 0.0},
     };
