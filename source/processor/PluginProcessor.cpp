@@ -68,10 +68,9 @@ int QuorvelAudioProcessor::wantedLatencySamples() const noexcept
 
 void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    for (auto* followed : {&input, &output, &clip, &clipCurve, &clipBypass, &quality})
-        followed->last = followed->read();
+    following = currentSettings();
     const int channels = juce::jmax(1, getTotalNumInputChannels());
-    chain.prepare(sampleRate, samplesPerBlock, channels, currentSettings());
+    chain.prepare(sampleRate, samplesPerBlock, channels, following);
     inputLevels.prepare(sampleRate);
     outputLevels.prepare(sampleRate);
     bypassDelay.prepare(channels, Dsp::ClipChain::highQualityLatency(), samplesPerBlock);
@@ -126,23 +125,23 @@ void QuorvelAudioProcessor::startAfreshIfAsked() noexcept
 
 void QuorvelAudioProcessor::followParameters() noexcept
 {
-    // Each value is taken once; only a change reaches the chain.
-    const auto changed = [](Followed& followed, auto apply)
-    {
-        const float value = followed.read();
-        if (value != followed.last)
-        {
-            followed.last = value;
-            apply(value);
-        }
-    };
-    changed(input, [this](float value) { chain.setInputGain(gainFromDecibels(value)); });
-    changed(output, [this](float value) { chain.setOutputGain(gainFromDecibels(value)); });
-    changed(clip, [this](float value) { chain.setDrive(gainFromDecibels(value)); });
-    changed(clipCurve, [this](float value) { chain.setCurve(normalise(clipCurveInfo, value)); });
-    changed(clipBypass, [this](float value) { chain.setClipBypassed(value != 0.0f); });
-    if (qualityFollowed())
-        changed(quality, [this](float value) { chain.setQuality(static_cast<int>(value)); });
+    // Only a change reaches the chain.
+    auto now = currentSettings();
+    if (now.inputGain != following.inputGain)
+        chain.setInputGain(now.inputGain);
+    if (now.outputGain != following.outputGain)
+        chain.setOutputGain(now.outputGain);
+    if (now.drive != following.drive)
+        chain.setDrive(now.drive);
+    if (now.curve != following.curve)
+        chain.setCurve(now.curve);
+    if (now.clipBypassed != following.clipBypassed)
+        chain.setClipBypassed(now.clipBypassed);
+    if (!qualityFollowed())
+        now.quality = following.quality;
+    else if (now.quality != following.quality)
+        chain.setQuality(now.quality);
+    following = now;
 }
 
 void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,

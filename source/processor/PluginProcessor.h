@@ -68,6 +68,10 @@ public:
 
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
+    // Any thread: the chain's settings for the parameters' current values,
+    // the one place where parameters become gains, the curve and switches.
+    Dsp::ClipChain::Settings currentSettings() const noexcept;
+
     // Published values, safe to read from any thread while audio runs.
     float getInputLevelLeft() const noexcept { return inputLevels.left.getCurrentValue(); }
     float getInputLevelRight() const noexcept { return inputLevels.right.getCurrentValue(); }
@@ -85,18 +89,16 @@ private:
     // later (a host layer may set a value on the audio thread and announce it
     // on the message thread); the parameters' own values are always the latest.
     void followParameters() noexcept;
-    // The chain's settings for the parameters' current values.
-    Dsp::ClipChain::Settings currentSettings() const noexcept;
 
-    // One parameter's plain value, read without a lock, and the last one the
-    // chain was given.
+    // One parameter's plain value, read without a lock.
     struct Followed
     {
         const juce::RangedAudioParameter* parameter = nullptr;
-        float last = 0.0f;
         float read() const noexcept { return parameter->convertFrom0to1(parameter->getValue()); }
     };
     Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
+    // Audio thread: the settings the chain was last given.
+    Dsp::ClipChain::Settings following;
 
     bool qualityHeld = false;
     // Whether a block (processed or bypassed) has run since prepareToPlay:

@@ -323,10 +323,9 @@ void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProce
 {
     const auto raw = [&processor](const char* id)
     { return processor.valueTreeState.getRawParameterValue(id)->load(); };
-    const RenderPlot::Settings settings{
-        juce::Decibels::decibelsToGain(raw(clipInfo.id)),
-        Dsp::kneeHalfWidth(normalise(clipCurveInfo, raw(clipCurveInfo.id))),
-        raw(clipBypassInfo.id) == 0.0f};
+    const auto chain = processor.currentSettings();
+    const RenderPlot::Settings settings{chain.drive, Dsp::kneeHalfWidth(chain.curve),
+                                        !chain.clipBypassed};
     const double change = figures.output.integratedLufs - figures.input.integratedLufs;
     const auto title =
         source + ": in " + tenths(figures.input.integratedLufs, "LUFS") + ", out " +
