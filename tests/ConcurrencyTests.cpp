@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace testing_support;
@@ -20,6 +21,7 @@ TEST(Concurrency, AutomationStateAndMeteringWhileAudioRuns)
 
     std::atomic<bool> running{true};
     std::atomic<long> blocksProcessed{0};
+    std::atomic<long> nonFinite{0};
 
     std::thread audio(
         [&]
@@ -33,6 +35,9 @@ TEST(Concurrency, AutomationStateAndMeteringWhileAudioRuns)
                     for (int i = 0; i < 256; ++i)
                         buffer.setSample(channel, i, 3.0f * (random.nextFloat() - 0.5f));
                 processor.processBlock(buffer, midi);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 256; ++i)
+                        nonFinite += std::isfinite(buffer.getSample(channel, i)) ? 0 : 1;
                 ++blocksProcessed;
             }
         });
@@ -73,5 +78,16 @@ TEST(Concurrency, AutomationStateAndMeteringWhileAudioRuns)
     automationB.join();
 
     EXPECT_GT(blocksProcessed.load(), 10);
+    EXPECT_EQ(nonFinite.load(), 0);
     EXPECT_TRUE(std::isfinite(levelSum));
+
+    // What the threads left behind is a state like any other: it moves to a
+    // fresh instance unchanged.
+    juce::MemoryBlock left;
+    processor.getStateInformation(left);
+    QuorvelAudioProcessor fresh;
+    fresh.setStateInformation(left.getData(), static_cast<int>(left.getSize()));
+    juce::MemoryBlock moved;
+    fresh.getStateInformation(moved);
+    EXPECT_EQ(moved, left);
 }

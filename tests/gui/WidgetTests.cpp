@@ -336,12 +336,25 @@ TEST(LookAndFeelLifetimes, WidgetsAndTheirParentsComeAndGoInAnyOrder)
             child->setSize(40, 40);
             parent.addAndMakeVisible(child);
         }
+        // The widgets draw with their own look-and-feel, not their parent's.
+        for (juce::Component* widget :
+             std::initializer_list<juce::Component*>{&clip, &curveControl, &input, &close})
+            EXPECT_NE(&widget->getLookAndFeel(), &base);
         render(parent);
     }
+    EXPECT_EQ(parent.getNumChildComponents(), 0) << "every widget left its parent as it went";
     {
+        // A widget with no parent draws all the same, with its own.
         auto orphan = std::make_unique<Gui::MainSlider>(knob);
         orphan->setSize(Gui::Layout::clipKnob.getWidth(), Gui::Layout::clipKnob.getHeight());
-        render(*orphan);
+        EXPECT_NE(&orphan->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+        const auto drawn = render(*orphan);
+        const auto corner = drawn.getPixelAt(0, 0);
+        bool painted = false;
+        for (int y = 0; y < drawn.getHeight() && !painted; ++y)
+            for (int x = 0; x < drawn.getWidth() && !painted; ++x)
+                painted = drawn.getPixelAt(x, y) != corner;
+        EXPECT_TRUE(painted) << "the knob is drawn";
     }
     parent.setLookAndFeel(nullptr);
 }
