@@ -4,6 +4,7 @@
 set(QUORVEL_CLAP_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEditor.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEntry.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEventLoop.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapInstance.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp")
 set(QUORVEL_CLAP_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/clap" "${CMAKE_CURRENT_LIST_DIR}/common")

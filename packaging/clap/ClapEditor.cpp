@@ -4,11 +4,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
-#if JUCE_LINUX
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
-#include <poll.h>
-#endif
-
 namespace QuorvelClap
 {
 namespace
@@ -115,91 +110,4 @@ void Editor::componentMovedOrResized(juce::Component&, bool, bool resized)
     fitWindowToView();
 }
 
-#if JUCE_LINUX
-namespace
-{
-bool readable(int fd)
-{
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-} // namespace
-
-struct EventLoop::Attachment final : private juce::LinuxEventLoopInternal::Listener
-{
-    explicit Attachment(const Clap::Host* h)
-        : host(h), fds(static_cast<const Clap::HostPosixFdSupport*>(
-                       h->getExtension(h, Clap::extPosixFdSupport))),
-          timers(
-              static_cast<const Clap::HostTimerSupport*>(h->getExtension(h, Clap::extTimerSupport)))
-    {
-        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
-        fdCallbacksChanged();
-        // With the host watching our descriptors the timer is only a safety
-        // net; without, it is how JUCE's messages get through at all.
-        if (timers != nullptr && !timers->registerTimer(host, fds != nullptr ? 100 : 15, &timer))
-            timer = Clap::invalidId;
-    }
-
-    ~Attachment() override
-    {
-        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
-        if (timer != Clap::invalidId)
-            timers->unregisterTimer(host, timer);
-        for (const int fd : registered)
-            fds->unregisterFd(host, fd);
-    }
-
-    void fdCallbacksChanged() override
-    {
-        if (fds == nullptr)
-            return;
-        for (const int fd : registered)
-            fds->unregisterFd(host, fd);
-        registered.clear();
-        for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            if (fds->registerFd(host, fd, Clap::fdRead | Clap::fdError))
-                registered.push_back(fd);
-    }
-
-    // Several instances watch the same descriptors: a callback runs only
-    // while there is something to read, so that none of them blocks.
-    static void serve(int fd)
-    {
-        if (readable(fd))
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
-    }
-
-    const Clap::Host* host;
-    const Clap::HostPosixFdSupport* fds;
-    const Clap::HostTimerSupport* timers;
-    std::vector<int> registered;
-    Clap::Id timer = Clap::invalidId;
-};
-
-EventLoop::EventLoop(const Clap::Host* host) : attachment(std::make_unique<Attachment>(host)) {}
-
-void EventLoop::onFd(int fd)
-{
-    Attachment::serve(fd);
-}
-
-void EventLoop::onTimer()
-{
-    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        Attachment::serve(fd);
-}
-#else
-struct EventLoop::Attachment
-{
-};
-
-EventLoop::EventLoop(const Clap::Host*) {}
-
-void EventLoop::onFd(int) {}
-
-void EventLoop::onTimer() {}
-#endif
-
-EventLoop::~EventLoop() = default;
 } // namespace QuorvelClap

@@ -5,7 +5,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
-#include <vector>
 
 namespace QuorvelClap
 {
@@ -40,23 +39,4 @@ private:
     bool puttingZoomBack = false;
 };
 
-// On Linux, JUCE's messages, timers and X11 events arrive on file
-// descriptors that its own event loop would watch; inside a host the host's
-// loop watches them (posix-fd-support), and a host timer polls them as well
-// (timer-support), for hosts that watch no descriptors. Elsewhere it does
-// nothing: on Windows the host's message loop serves JUCE's windows.
-class EventLoop
-{
-public:
-    explicit EventLoop(const Clap::Host* host);
-    ~EventLoop();
-
-    void onFd(int fd);
-    void onTimer();
-
-    struct Attachment;
-
-private:
-    std::unique_ptr<Attachment> attachment;
-};
 } // namespace QuorvelClap

@@ -2,6 +2,7 @@
 // the plug-in and its extensions, each handing over to the instance.
 
 #include "ClapEditor.h"
+#include "ClapEventLoop.h"
 #include "ClapInstance.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "ClapInstance.h"
 
 #include "ClapEditor.h"
+#include "ClapEventLoop.h"
 #include "HostBypassState.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
