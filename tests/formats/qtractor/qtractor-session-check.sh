@@ -18,7 +18,11 @@ clap=$(realpath "$1")
 render=$(realpath "$2")
 reference=$(realpath "$3")
 
-fail() { echo "qtractor session check: $*" >&2; exit 1; }
+fail() {
+    echo "qtractor session check: $*" >&2
+    [ ! -s "${work:-}/qtractor.log" ] || tail -n 20 "$work/qtractor.log" >&2
+    exit 1
+}
 for tool in qtractor jackd xdotool python3 gcc; do
     command -v "$tool" >/dev/null || fail "no $tool (tools/setup-debian.sh installs it)"
 done
@@ -35,8 +39,7 @@ cleanup() {
 trap cleanup EXIT
 # Qtractor's settings stay out of the user's home.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-export QUORVEL_DISPLAY=":$((90 + RANDOM % 400))"
-export DISPLAY=$QUORVEL_DISPLAY
+export QUORVEL_DISPLAY_FILE="$work/display"
 
 cp "$reference/in.wav" "$session/in.wav"
 "$render" -q "$session/in.wav" -o "$work/plain.wav" --load-state "$reference/settings-plain.state" \
@@ -81,8 +84,16 @@ popup() {
 
 main_x=0 main_y=0
 start_qtractor() {
+    rm -f "$QUORVEL_DISPLAY_FILE"
     "$here/qtractor-headless.sh" "$session/check.qtr" >"$work/qtractor.log" 2>&1 &
     qtractor_pid=$!
+    for _ in $(seq 300); do
+        [ -s "$QUORVEL_DISPLAY_FILE" ] && break
+        sleep 0.1
+    done
+    [ -s "$QUORVEL_DISPLAY_FILE" ] || fail "Qtractor's display did not start"
+    export DISPLAY
+    DISPLAY=$(cat "$QUORVEL_DISPLAY_FILE")
     read -r main_x main_y < <(origin "$(window "check.qtr" 60)")
     sleep 2
     # The plug-in's editor, from its entry in the track's plug-in list.
