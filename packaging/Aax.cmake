@@ -3,12 +3,13 @@
 set(aax_sources
     "${CMAKE_CURRENT_LIST_DIR}/aax/AaxDescription.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/aax/AaxInstance.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/aax/AaxModule.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/aax/AaxModule.cpp"
+    ${QUORVEL_HOSTED_SOURCES})
 
 add_library(Quorvel_AAX MODULE ${aax_sources})
 quorvel_own_sources(${aax_sources})
 quorvel_link_shared_code(Quorvel_AAX)
-target_include_directories(Quorvel_AAX PUBLIC "${CMAKE_CURRENT_LIST_DIR}/aax")
+target_include_directories(Quorvel_AAX PUBLIC "${CMAKE_CURRENT_LIST_DIR}/aax" ${QUORVEL_HOSTED_INCLUDES})
 if(NOT QUORVEL_SANITIZER)
     target_link_options(Quorvel_AAX PRIVATE -Wl,--no-undefined)
 endif()

@@ -6,8 +6,8 @@ set(QUORVEL_CLAP_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEntry.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEventLoop.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapInstance.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp")
-set(QUORVEL_CLAP_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/clap" "${CMAKE_CURRENT_LIST_DIR}/common")
+    ${QUORVEL_HOSTED_SOURCES})
+set(QUORVEL_CLAP_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/clap" ${QUORVEL_HOSTED_INCLUDES})
 
 add_library(Quorvel_CLAP MODULE ${QUORVEL_CLAP_SOURCES})
 quorvel_own_sources(${QUORVEL_CLAP_SOURCES})

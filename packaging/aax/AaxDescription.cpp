@@ -1,6 +1,7 @@
 #include "AaxDescription.h"
 
 #include "AaxInstance.h"
+#include "processor/PluginProcessor.h"
 
 namespace QuorvelAax
 {
@@ -150,12 +151,12 @@ juce::AudioChannelSet channelSetOf(StemFormat format)
     return Set::disabled();
 }
 
-std::unique_ptr<juce::AudioProcessor> createProcessorForAax()
+std::unique_ptr<QuorvelAudioProcessor> createProcessorForAax()
 {
     using Processor = juce::AudioProcessor;
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = Processor::wrapperType_AAX;
     Processor::setTypeOfNextNewPlugin(Processor::wrapperType_AAX);
-    std::unique_ptr<Processor> processor(createPluginFilter());
+    auto processor = std::make_unique<QuorvelAudioProcessor>();
     Processor::setTypeOfNextNewPlugin(Processor::wrapperType_Undefined);
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = Processor::wrapperType_Undefined;
     return processor;

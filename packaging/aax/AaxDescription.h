@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
+class QuorvelAudioProcessor;
+
 // How the plug-in describes itself to an AAX host.
 namespace QuorvelAax
 {
@@ -19,7 +21,7 @@ juce::AudioChannelSet channelSetOf(StemFormat format);
 
 // A processor created as the AAX wrapper would create it: the framework's
 // current wrapper type is AAX for the duration of its construction.
-std::unique_ptr<juce::AudioProcessor> createProcessorForAax();
+std::unique_ptr<QuorvelAudioProcessor> createProcessorForAax();
 
 // The registration callback: describes the effect into a descriptor the
 // collection creates, then files it with the package's names and version.

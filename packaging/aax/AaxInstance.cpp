@@ -1,6 +1,7 @@
 #include "AaxInstance.h"
 
 #include "AaxDescription.h"
+#include "HostedInstance.h"
 #include "processor/PluginProcessor.h"
 
 namespace QuorvelAax
@@ -17,17 +18,17 @@ void copyText(char* destination, size_t size, const juce::String& text)
 class Instance final : public IParameters
 {
 public:
-    Instance() : processor(createProcessorForAax()) { ++liveCount; }
+    Instance() : hosted(createProcessorForAax()) { ++liveCount; }
     ~Instance() { --liveCount; }
 
-    int32_t getNumParameters() override { return processor->getParameters().size() + 1; }
+    int32_t getNumParameters() override { return hosted.parameters().size() + 1; }
 
     Result getParameterInfo(int32_t index, ParameterInfo* info) override
     {
         if (info == nullptr || index < 0 || index >= getNumParameters())
             return resultInvalidArgument;
 
-        if (index == processor->getParameters().size())
+        if (index == hosted.parameters().size())
         {
             copyText(info->id, sizeof(info->id), masterBypassId);
             copyText(info->name, sizeof(info->name), masterBypassName);
@@ -36,8 +37,8 @@ public:
             return resultSuccess;
         }
 
-        auto* parameter = processor->getParameters()[index];
-        copyText(info->id, sizeof(info->id), idOf(*parameter));
+        const auto* parameter = hosted.parameters()[index];
+        copyText(info->id, sizeof(info->id), parameter->getParameterID());
         copyText(info->name, sizeof(info->name), parameter->getName(31));
         info->defaultValue = parameter->getDefaultValue();
         info->steps = parameter->getNumSteps();
@@ -51,10 +52,10 @@ public:
         const auto clamped = static_cast<float>(juce::jlimit(0.0, 1.0, value));
         if (juce::String(id) == masterBypassId)
         {
-            bypassed.store(clamped >= 0.5f);
+            hosted.setBypassed(clamped >= 0.5f);
             return resultSuccess;
         }
-        if (auto* parameter = find(id))
+        if (auto* parameter = hosted.parameter(id))
         {
             parameter->setValueNotifyingHost(clamped);
             return resultSuccess;
@@ -68,10 +69,10 @@ public:
             return resultInvalidArgument;
         if (juce::String(id) == masterBypassId)
         {
-            *value = bypassed.load() ? 1.0 : 0.0;
+            *value = hosted.isBypassed() ? 1.0 : 0.0;
             return resultSuccess;
         }
-        if (auto* parameter = find(id))
+        if (const auto* parameter = hosted.parameter(id))
         {
             *value = parameter->getValue();
             return resultSuccess;
@@ -79,11 +80,12 @@ public:
         return resultInvalidArgument;
     }
 
+    // The host keeps the master bypass itself, beside the chunk.
     Result getChunkSize(uint32_t chunkType, uint32_t* size) override
     {
         if (chunkType != stateChunkType || size == nullptr)
             return resultInvalidArgument;
-        processor->getStateInformation(chunk);
+        chunk = hosted.saveState(HostedInstance::BypassInState::no);
         *size = static_cast<uint32_t>(chunk.getSize());
         return resultSuccess;
     }
@@ -92,7 +94,7 @@ public:
     {
         if (chunkType != stateChunkType || data == nullptr)
             return resultInvalidArgument;
-        processor->getStateInformation(chunk);
+        chunk = hosted.saveState(HostedInstance::BypassInState::no);
         if (size < chunk.getSize())
             return resultInvalidArgument;
         std::memcpy(data, chunk.getData(), chunk.getSize());
@@ -101,60 +103,34 @@ public:
 
     Result setChunk(uint32_t chunkType, const void* data, uint32_t size) override
     {
-        if (chunkType != stateChunkType || data == nullptr)
+        if (chunkType != stateChunkType ||
+            !hosted.loadState(data, size, HostedInstance::BypassInState::no))
             return resultInvalidArgument;
-        processor->setStateInformation(data, static_cast<int>(size));
         return resultSuccess;
     }
 
     Result prepare(double sampleRate, int32_t maximumBlock, int32_t channels) override
     {
-        if (sampleRate <= 0.0 || maximumBlock <= 0 || (channels != 1 && channels != 2))
+        if (!hosted.setChannels(channels))
             return resultInvalidArgument;
-        const auto layout = matchingBusesLayout(channels);
-        if (!processor->setBusesLayout(layout))
-            return resultFailure;
-        processor->setRateAndBufferSizeDetails(sampleRate, maximumBlock);
-        processor->prepareToPlay(sampleRate, maximumBlock);
-        return resultSuccess;
+        return hosted.prepare(sampleRate, maximumBlock) ? resultSuccess : resultInvalidArgument;
     }
 
     Result process(float* const* channels, int32_t numChannels, int32_t numSamples) override
     {
-        juce::AudioBuffer<float> buffer(channels, numChannels, numSamples);
-        if (bypassed.load())
-            processor->processBlockBypassed(buffer, midi);
-        else
-            processor->processBlock(buffer, midi);
+        hosted.process(channels, numChannels, numSamples);
         return resultSuccess;
     }
 
     void release() override { delete this; }
 
-    int32_t getLatencySamples() override { return processor->getLatencySamples(); }
+    int32_t getLatencySamples() override { return hosted.processor().getLatencySamples(); }
 
-    juce::AudioProcessor& getProcessor() { return *processor; }
+    juce::AudioProcessor& getProcessor() { return hosted.processor(); }
 
 private:
-    static juce::String idOf(juce::AudioProcessorParameter& parameter)
-    {
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(&parameter))
-            return withId->paramID;
-        return {};
-    }
-
-    juce::AudioProcessorParameter* find(const char* id)
-    {
-        for (auto* parameter : processor->getParameters())
-            if (idOf(*parameter) == id)
-                return parameter;
-        return nullptr;
-    }
-
-    std::unique_ptr<juce::AudioProcessor> processor;
-    std::atomic<bool> bypassed{false};
+    HostedInstance hosted;
     juce::MemoryBlock chunk;
-    juce::MidiBuffer midi;
 };
 
 class Gui final : public IGui

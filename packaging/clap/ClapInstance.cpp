@@ -2,9 +2,7 @@
 
 #include "ClapEditor.h"
 #include "ClapEventLoop.h"
-#include "HostBypassState.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateBlob.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,9 +19,6 @@ struct HostChangeScope
     ~HostChangeScope() { applying.store(false); }
     std::atomic<bool>& applying;
 };
-
-// The most a saved state may be; ours are a few hundred bytes.
-constexpr size_t largestState = 1 << 20;
 
 void copyText(char* destination, size_t capacity, const juce::String& text)
 {
@@ -58,16 +53,6 @@ bool restartLosesThePlugin(const Clap::Host* host)
 {
     return host->name != nullptr && juce::String(host->name).startsWithIgnoreCase("qtractor");
 }
-
-std::optional<bool> switchIn(const juce::String& text)
-{
-    const auto word = text.trim();
-    if (word.equalsIgnoreCase("on"))
-        return true;
-    if (word.equalsIgnoreCase("off"))
-        return false;
-    return std::nullopt;
-}
 } // namespace
 
 Clap::Id idForParameter(const juce::String& id)
@@ -79,25 +64,22 @@ Clap::Id idForParameter(const juce::String& id)
 }
 
 Instance::Instance(const Clap::Host* host, const Clap::PluginDescriptor* descriptor)
-    : clapHost(host), quorvel(std::make_unique<QuorvelAudioProcessor>())
+    : clapHost(host), hosted(std::make_unique<QuorvelAudioProcessor>()),
+      parameters(hosted.parameters())
 {
     clapPlugin.desc = descriptor;
     clapPlugin.pluginData = this;
-    for (auto* parameter : quorvel->getParameters())
-    {
-        parameters.add(dynamic_cast<juce::RangedAudioParameter*>(parameter));
-        parameterIds.add(idForParameter(parameters.getLast()->getParameterID()));
-    }
-    quorvel->setBusesLayout(matchingBusesLayout(static_cast<int>(channelCount)));
-    quorvel->holdQualityUntilPrepared();
-    quorvel->addListener(this);
+    for (const auto* parameter : parameters)
+        parameterIds.add(idForParameter(parameter->getParameterID()));
+    processor().holdQualityUntilPrepared();
+    processor().addListener(this);
 }
 
 Instance::~Instance()
 {
     editor.reset();
     eventLoop.reset();
-    quorvel->removeListener(this);
+    processor().removeListener(this);
 }
 
 Instance& Instance::of(const Clap::Plugin* plugin)
@@ -107,12 +89,8 @@ Instance& Instance::of(const Clap::Plugin* plugin)
 
 bool Instance::activate(double sampleRate, uint32_t maximumFrames)
 {
-    if (!(sampleRate > 0.0) || maximumFrames == 0 ||
-        !quorvel->setBusesLayout(matchingBusesLayout(static_cast<int>(channelCount))))
+    if (!hosted.prepare(sampleRate, maximumFrames))
         return false;
-    const auto block = static_cast<int>(std::min<uint32_t>(maximumFrames, 1u << 20));
-    quorvel->setRateAndBufferSizeDetails(sampleRate, block);
-    quorvel->prepareToPlay(sampleRate, block);
     active = true;
     restartRequested = false;
     if (latency() != reportedLatency)
@@ -126,28 +104,29 @@ bool Instance::activate(double sampleRate, uint32_t maximumFrames)
 
 void Instance::deactivate()
 {
-    quorvel->releaseResources();
+    hosted.release();
     active = false;
 }
 
 bool Instance::selectChannels(uint32_t channels)
 {
-    if (active || (channels != 1 && channels != 2))
-        return false;
-    channelCount = channels;
-    return quorvel->setBusesLayout(matchingBusesLayout(static_cast<int>(channels)));
+    return !active && hosted.setChannels(static_cast<int>(channels));
 }
 
 uint32_t Instance::latency() const
 {
-    return static_cast<uint32_t>(std::max(0, quorvel->getLatencySamples()));
+    return static_cast<uint32_t>(std::max(0, hosted.processor().getLatencySamples()));
+}
+
+bool Instance::latencyWillChange() const
+{
+    return static_cast<uint32_t>(hosted.processor().wantedLatencySamples()) != reportedLatency;
 }
 
 void Instance::onMainThread()
 {
     announceHostChanges();
-    if (active && !restartRequested && !restartLosesThePlugin(clapHost) &&
-        static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
+    if (active && !restartRequested && !restartLosesThePlugin(clapHost) && latencyWillChange())
     {
         restartRequested = true;
         clapHost->requestRestart(clapHost);
@@ -209,7 +188,7 @@ bool Instance::parameterValue(Clap::Id id, double& value) const
 {
     if (id == bypassId)
     {
-        value = bypassed.load() ? 1.0 : 0.0;
+        value = hosted.isBypassed() ? 1.0 : 0.0;
         return true;
     }
     const auto* parameter = find(id);
@@ -225,7 +204,7 @@ bool Instance::valueToText(Clap::Id id, double value, char* text, uint32_t capac
         return false;
     if (id == bypassId)
     {
-        copyText(text, capacity, value >= 0.5 ? "On" : "Off");
+        copyText(text, capacity, boolValueToText(value >= 0.5, 0));
         return true;
     }
     const auto* parameter = find(id);
@@ -250,7 +229,7 @@ bool Instance::textToValue(Clap::Id id, const char* text, double& value) const
         return false;
     if (parameter == nullptr || parameter->isBoolean())
     {
-        const auto on = switchIn(typed);
+        const auto on = switchFromText(typed);
         if (on.has_value())
             value = *on ? 1.0 : 0.0;
         return on.has_value();
@@ -268,16 +247,14 @@ std::array<double, 7> Instance::currentValues() const
     std::array<double, 7> values{};
     for (int index = 0; index < parameters.size(); ++index)
         values[static_cast<size_t>(index)] = parameters[index]->getValue();
-    values.back() = bypassed.load() ? 1.0 : 0.0;
+    values.back() = hosted.isBypassed() ? 1.0 : 0.0;
     return values;
 }
 
 bool Instance::save(const Clap::OutputStream& stream)
 {
     announceHostChanges();
-    juce::MemoryBlock state;
-    quorvel->getStateInformation(state);
-    HostBypassState::append(state, bypassed.load());
+    const auto state = hosted.saveState(HostedInstance::BypassInState::yes);
     const auto* bytes = static_cast<const char*>(state.getData());
     for (size_t written = 0; written < state.getSize();)
     {
@@ -298,34 +275,25 @@ bool Instance::load(const Clap::InputStream& stream)
     {
         const auto n = stream.read(&stream, chunk, sizeof(chunk));
         if (n < 0 || static_cast<uint64_t>(n) > sizeof(chunk) ||
-            state.getSize() + static_cast<size_t>(n) > largestState)
+            state.getSize() + static_cast<size_t>(n) > HostedInstance::largestState)
             return false;
         if (n == 0)
             break;
         state.append(chunk, static_cast<size_t>(n));
     }
-    // Refused unless the processor would take it, so that the host hears of it.
-    const auto parts = HostBypassState::split(state.getData(), state.getSize());
-    if (!parts.has_value())
-        return false;
-    const auto size = static_cast<int>(parts->processorBytes);
-    const auto xml = readStateBlob(state.getData(), size);
-    if (xml == nullptr || !juce::ValueTree::fromXml(*xml).isValid())
-        return false;
-
     // Values the host set but the parameter tree has not heard of yet would
     // otherwise hide a restored value equal to the tree's stale one.
     announceHostChanges();
     const auto before = currentValues();
     {
         const HostChangeScope fromHost(applyingHostChange);
-        quorvel->setStateInformation(state.getData(), size);
+        if (!hosted.loadState(state.getData(), state.getSize(), HostedInstance::BypassInState::yes))
+            return false;
     }
-    bypassed.store(parts->bypassed);
     if (currentValues() != before)
         if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
             hostParams->rescan(clapHost, Clap::paramRescanValues);
-    if (static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
+    if (latencyWillChange())
         askForMainThread();
     return true;
 }
@@ -338,7 +306,7 @@ void Instance::apply(const Clap::EventHeader& event)
     const auto& change = reinterpret_cast<const Clap::EventParamValue&>(event);
     if (change.paramId == bypassId)
     {
-        bypassed.store(change.value >= 0.5);
+        hosted.setBypassed(change.value >= 0.5);
         return;
     }
     // The value is set without a lock (the processor follows it from the next
@@ -357,12 +325,7 @@ void Instance::processSegment(float* const* channels, uint32_t channelsUsed, uin
     float* pointers[2] = {};
     for (uint32_t channel = 0; channel < channelsUsed; ++channel)
         pointers[channel] = channels[channel] + start;
-    juce::AudioBuffer<float> buffer(pointers, static_cast<int>(channelsUsed),
-                                    static_cast<int>(frames));
-    if (bypassed.load())
-        quorvel->processBlockBypassed(buffer, midi);
-    else
-        quorvel->processBlock(buffer, midi);
+    hosted.process(pointers, static_cast<int>(channelsUsed), static_cast<int>(frames));
 }
 
 // The block is split at every event's frame, so that each automation step
@@ -373,7 +336,7 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
     if (process.audioOutputsCount < 1 || process.audioOutputs[0].data32 == nullptr)
         return Clap::processError;
     const auto& out = process.audioOutputs[0];
-    const auto channelsUsed = std::min({out.channelCount, channelCount, 2u});
+    const auto channelsUsed = std::min({out.channelCount, channels(), 2u});
     if (process.audioInputsCount > 0 && process.audioInputs[0].data32 != nullptr)
     {
         const auto& in = process.audioInputs[0];
@@ -440,7 +403,7 @@ void Instance::flush(const Clap::InputEvents* in, const Clap::OutputEvents* out)
 
 void Instance::reset()
 {
-    quorvel->reset();
+    hosted.processor().reset();
 }
 
 void Instance::queue(EditorChange change)
@@ -534,7 +497,7 @@ void Instance::audioProcessorParameterChanged(juce::AudioProcessor*, int index, 
     queue({Clap::eventParamValue, index, value});
     // A new HQ setting needs a restart, asked for from the main thread
     // later: not from inside the change, which the host may be making.
-    if (static_cast<uint32_t>(quorvel->wantedLatencySamples()) != reportedLatency)
+    if (latencyWillChange())
         askForMainThread();
 }
 

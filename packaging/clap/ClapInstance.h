@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClapAbi.h"
+#include "HostedInstance.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,7 +38,7 @@ public:
     // main
     bool activate(double sampleRate, uint32_t maximumFrames);
     void deactivate();
-    uint32_t channels() const { return channelCount; }
+    uint32_t channels() const { return static_cast<uint32_t>(hosted.channels()); }
     bool selectChannels(uint32_t channels);
     uint32_t latency() const;
     // Whatever waits for the main thread: the host hears of the changes it
@@ -59,7 +60,7 @@ public:
     void flush(const Clap::InputEvents* in, const Clap::OutputEvents* out);
     void reset();
 
-    QuorvelAudioProcessor& processor() { return *quorvel; }
+    QuorvelAudioProcessor& processor() { return hosted.processor(); }
     const Clap::Host* host() const { return clapHost; }
     template <typename Extension> const Extension* hostExtension(const char* id) const
     {
@@ -77,6 +78,8 @@ private:
     void sendEditorChanges(const Clap::OutputEvents* out);
     void announceHostChanges();
     void askForMainThread() const;
+    // Whether a new HQ setting waits for a restart to change the latency.
+    bool latencyWillChange() const;
     std::array<double, 7> currentValues() const;
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
@@ -96,16 +99,13 @@ private:
     Clap::Plugin clapPlugin{};
     const Clap::Host* clapHost;
     juce::ScopedJuceInitialiser_GUI juceRunning;
-    std::unique_ptr<QuorvelAudioProcessor> quorvel;
-    juce::Array<juce::RangedAudioParameter*> parameters;
+    HostedInstance hosted;
+    const juce::Array<juce::RangedAudioParameter*>& parameters;
     juce::Array<Clap::Id> parameterIds; // worked out once, not per event on the audio thread
 
-    uint32_t channelCount = 2;
     std::atomic<bool> active{false};
     uint32_t reportedLatency = 0;
     bool restartRequested = false;
-    std::atomic<bool> bypassed{false};
-    juce::MidiBuffer midi;
 
     // Set while a change the host made reaches the processor's listeners
     // (on the main thread), so that it is not sent back to the host as the

@@ -17,7 +17,15 @@ juce::String boolValueToText(bool value, int)
 
 bool textToBoolValue(const juce::String& text)
 {
-    return text.equalsIgnoreCase("On");
+    return switchFromText(text).value_or(false);
+}
+
+std::optional<bool> switchFromText(const juce::String& text)
+{
+    for (const bool on : {true, false})
+        if (text.equalsIgnoreCase(boolValueToText(on, 0)))
+            return on;
+    return std::nullopt;
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 #include <variant>
 
 // Every parameter is described exactly once here; the layout builder, the
@@ -55,6 +56,10 @@ juce::String floatValueToText(float value, int maximumLength);
 float textToFloatValue(const juce::String& text);
 juce::String boolValueToText(bool value, int maximumLength);
 bool textToBoolValue(const juce::String& text);
+// The words an on/off value is written with, "On" and "Off" in any case; any
+// other text is neither (the parameters then read it as off, a host that can
+// refuse a text is told so).
+std::optional<bool> switchFromText(const juce::String& text);
 
 // Normalises a plain value over a record's range (linear, since every skew is 1).
 constexpr float normalise(const FloatParameterInfo& info, float value)

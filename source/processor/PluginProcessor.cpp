@@ -211,16 +211,21 @@ void QuorvelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void QuorvelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A blob we cannot read leaves the current settings as they are.
+    restoreState(data, sizeInBytes);
+}
+
+bool QuorvelAudioProcessor::restoreState(const void* data, int sizeInBytes)
+{
     const auto xml = readStateBlob(data, sizeInBytes);
     if (xml == nullptr)
-        return;
+        return false;
 
     const auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.isValid())
-        return;
+        return false;
     valueTreeState.replaceState(tree);
     stateRestored.store(true);
+    return true;
 }
 
 bool QuorvelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

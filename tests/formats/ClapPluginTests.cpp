@@ -231,6 +231,7 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
         {"clip", "dB", false, 0.0},        {"clipCurve", "40 dB", false, 0.0},
         {"clip", "+ dB", false, 0.0},      {"clip", "1e1", true, 10.0},
         {"quality", "on", true, 1.0},      {"quality", "garbage", false, 0.0},
+        {"quality", " on", false, 0.0},    {"clipBypass", "OFF", true, 0.0},
         {nullptr, "off", true, 0.0},       {nullptr, "maybe", false, 0.0},
     };
     for (const auto& t : typed)

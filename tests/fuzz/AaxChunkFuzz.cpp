@@ -2,6 +2,7 @@
 
 #include "AaxInstance.h"
 #include "FuzzSupport.h"
+#include "HostedInstance.h"
 
 #include <vector>
 
@@ -58,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
               "a parameter left its range");
     }
 
-    if (result == QuorvelAax::resultSuccess && isAcceptedBlob(data, size))
+    check((result == QuorvelAax::resultSuccess) ==
+              (size <= HostedInstance::largestState && isAcceptedBlob(data, size)),
+          "the layer and the processor disagree on a chunk");
+    if (result == QuorvelAax::resultSuccess)
     {
         check(instance->setChunk(QuorvelAax::stateChunkType, after.data(),
                                  static_cast<uint32_t>(after.size())) == QuorvelAax::resultSuccess,

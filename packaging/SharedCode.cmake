@@ -1,5 +1,6 @@
-# The plug-in target: one shared-code library (processor, editor and JUCE
-# modules, compiled once) and one thin wrapper target per host format.
+# The shared code: one library (processor, editor and JUCE modules, compiled
+# once) that JUCE's own format wrappers (VST3, LV2, Standalone) and our own
+# layers (AAX, CLAP), the tools, the tests and the benchmarks all link.
 
 if(WIN32)
     set(QUORVEL_FORMATS VST3 CACHE STRING "Plug-in formats to build")
@@ -99,3 +100,10 @@ function(quorvel_link_shared_code target)
     target_compile_definitions(${target} PRIVATE
         "$<TARGET_PROPERTY:Quorvel,COMPILE_DEFINITIONS>")
 endfunction()
+
+# The core under our own format layers (AAX, CLAP): compiled into each layer
+# and into the tests and tools that drive one.
+set(QUORVEL_HOSTED_SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/common/HostedInstance.cpp")
+set(QUORVEL_HOSTED_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/common")

@@ -1,0 +1,85 @@
+#include "HostedInstance.h"
+
+#include "HostBypassState.h"
+#include "processor/PluginProcessor.h"
+
+HostedInstance::HostedInstance(std::unique_ptr<QuorvelAudioProcessor> processor)
+    : quorvel(std::move(processor))
+{
+    for (auto* each : quorvel->getParameters())
+        ranged.add(dynamic_cast<juce::RangedAudioParameter*>(each));
+    quorvel->setBusesLayout(matchingBusesLayout(channelCount));
+}
+
+HostedInstance::~HostedInstance() = default;
+
+juce::RangedAudioParameter* HostedInstance::parameter(const juce::String& id) const
+{
+    for (auto* each : ranged)
+        if (each->getParameterID() == id)
+            return each;
+    return nullptr;
+}
+
+bool HostedInstance::setChannels(int channels)
+{
+    if ((channels != 1 && channels != 2) || !quorvel->setBusesLayout(matchingBusesLayout(channels)))
+        return false;
+    channelCount = channels;
+    return true;
+}
+
+bool HostedInstance::prepare(double sampleRate, int64_t maximumBlock)
+{
+    if (!(sampleRate > 0.0) || maximumBlock <= 0 ||
+        !quorvel->setBusesLayout(matchingBusesLayout(channelCount)))
+        return false;
+    const auto block = static_cast<int>(std::min<int64_t>(maximumBlock, 1 << 20));
+    quorvel->setRateAndBufferSizeDetails(sampleRate, block);
+    quorvel->prepareToPlay(sampleRate, block);
+    return true;
+}
+
+void HostedInstance::release()
+{
+    quorvel->releaseResources();
+}
+
+void HostedInstance::process(float* const* channels, int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer(channels, numChannels, numSamples);
+    if (bypassed.load())
+        quorvel->processBlockBypassed(buffer, midi);
+    else
+        quorvel->processBlock(buffer, midi);
+}
+
+juce::MemoryBlock HostedInstance::saveState(BypassInState withBypass)
+{
+    juce::MemoryBlock state;
+    quorvel->getStateInformation(state);
+    if (withBypass == BypassInState::yes)
+        HostBypassState::append(state, bypassed.load());
+    return state;
+}
+
+bool HostedInstance::loadState(const void* data, size_t size, BypassInState withBypass)
+{
+    if (data == nullptr || size > largestState)
+        return false;
+    auto processorBytes = size;
+    auto bypass = false;
+    if (withBypass == BypassInState::yes)
+    {
+        const auto parts = HostBypassState::split(data, size);
+        if (!parts.has_value())
+            return false;
+        processorBytes = parts->processorBytes;
+        bypass = parts->bypassed;
+    }
+    if (!quorvel->restoreState(data, static_cast<int>(processorBytes)))
+        return false;
+    if (withBypass == BypassInState::yes)
+        bypassed.store(bypass);
+    return true;
+}
