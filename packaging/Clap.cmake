@@ -6,6 +6,7 @@ set(QUORVEL_CLAP_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEntry.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapEventLoop.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/clap/ClapInstance.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/clap/ClapThreadCheck.cpp"
     ${QUORVEL_HOSTED_SOURCES})
 set(QUORVEL_CLAP_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/clap" ${QUORVEL_HOSTED_INCLUDES})
 

@@ -171,6 +171,7 @@ constexpr const char* extTail = "clap.tail";
 constexpr const char* extGui = "clap.gui";
 constexpr const char* extPosixFdSupport = "clap.posix-fd-support";
 constexpr const char* extTimerSupport = "clap.timer-support";
+constexpr const char* extThreadCheck = "clap.thread-check";
 
 constexpr uint32_t audioPortIsMain = 1u << 0;
 constexpr const char* portMono = "mono";
@@ -370,5 +371,12 @@ struct HostTimerSupport
 {
     bool (*registerTimer)(const Host*, uint32_t periodMs, Id* timerId); // main
     bool (*unregisterTimer)(const Host*, Id timerId);                   // main
+};
+
+// What the host knows of the thread it calls from.
+struct HostThreadCheck
+{
+    bool (*isMainThread)(const Host*);  // any
+    bool (*isAudioThread)(const Host*); // any
 };
 } // namespace Clap

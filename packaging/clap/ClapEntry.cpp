@@ -4,6 +4,7 @@
 #include "ClapEditor.h"
 #include "ClapEventLoop.h"
 #include "ClapInstance.h"
+#include "ClapThreadCheck.h"
 
 #include <cstring>
 
@@ -47,174 +48,364 @@ const Clap::PluginDescriptor* descriptor()
     return &described;
 }
 
-Instance& instance(const Clap::Plugin* plugin)
+// The instance behind a call, once the call is known to be on its thread.
+Instance& on(QuorvelClap::Thread thread, const Clap::Plugin* plugin, const char* call)
 {
-    return Instance::of(plugin);
+    auto& owner = Instance::of(plugin);
+    owner.threads.expect(thread, call);
+    return owner;
 }
+
+Instance& onMain(const Clap::Plugin* plugin, const char* call)
+{
+    return on(QuorvelClap::Thread::main, plugin, call);
+}
+
+Instance& onAudio(const Clap::Plugin* plugin, const char* call)
+{
+    return on(QuorvelClap::Thread::audio, plugin, call);
+}
+
+// The plug-in's own calls.
+namespace plugin_calls
+{
+bool init(const Clap::Plugin* plugin)
+{
+    auto& owner = Instance::of(plugin);
+    owner.threads.start(owner.host());
+    owner.eventLoop = std::make_unique<QuorvelClap::EventLoop>(owner.host());
+    return true;
+}
+
+void destroy(const Clap::Plugin* plugin)
+{
+    delete &onMain(plugin, "destroy");
+}
+
+bool activate(const Clap::Plugin* plugin, double rate, uint32_t, uint32_t maximumFrames)
+{
+    return onMain(plugin, "activate").activate(rate, maximumFrames);
+}
+
+void deactivate(const Clap::Plugin* plugin)
+{
+    onMain(plugin, "deactivate").deactivate();
+}
+
+bool startProcessing(const Clap::Plugin* plugin)
+{
+    onAudio(plugin, "start_processing");
+    return true;
+}
+
+void stopProcessing(const Clap::Plugin* plugin)
+{
+    onAudio(plugin, "stop_processing");
+}
+
+void reset(const Clap::Plugin* plugin)
+{
+    onAudio(plugin, "reset").reset();
+}
+
+Clap::ProcessStatus process(const Clap::Plugin* plugin, const Clap::Process* block)
+{
+    auto& owner = onAudio(plugin, "process");
+    return block != nullptr ? owner.process(*block) : Clap::processError;
+}
+
+void onMainThread(const Clap::Plugin* plugin)
+{
+    onMain(plugin, "on_main_thread").onMainThread();
+}
+} // namespace plugin_calls
 
 // Audio ports: one main input and one main output, both mono or both
 // stereo as the chosen configuration says.
+namespace audio_ports
+{
 constexpr Clap::Id monoConfig = 1, stereoConfig = 2;
 
-const Clap::PluginAudioPorts audioPorts{
-    [](const Clap::Plugin*, bool) -> uint32_t { return 1; },
-    [](const Clap::Plugin* plugin, uint32_t index, bool isInput, Clap::AudioPortInfo* info)
-    {
-        if (index != 0 || info == nullptr)
-            return false;
-        const auto channels = instance(plugin).channels();
-        *info = {};
-        info->id = isInput ? 0 : 1;
-        juce::String(isInput ? "Input" : "Output").copyToUTF8(info->name, sizeof(info->name));
-        info->flags = Clap::audioPortIsMain;
-        info->channelCount = channels;
-        info->portType = channels == 1 ? Clap::portMono : Clap::portStereo;
-        info->inPlacePair = isInput ? 1 : 0;
-        return true;
-    }};
-
-const Clap::PluginAudioPortsConfig audioPortsConfig{
-    [](const Clap::Plugin*) -> uint32_t { return 2; },
-    [](const Clap::Plugin*, uint32_t index, Clap::AudioPortsConfig* config)
-    {
-        if (index > 1 || config == nullptr)
-            return false;
-        const bool mono = index == 0;
-        *config = {};
-        config->id = mono ? monoConfig : stereoConfig;
-        juce::String(mono ? "Mono" : "Stereo").copyToUTF8(config->name, sizeof(config->name));
-        config->inputPortCount = config->outputPortCount = 1;
-        config->hasMainInput = config->hasMainOutput = true;
-        config->mainInputChannelCount = config->mainOutputChannelCount = mono ? 1 : 2;
-        config->mainInputPortType = config->mainOutputPortType =
-            mono ? Clap::portMono : Clap::portStereo;
-        return true;
-    },
-    [](const Clap::Plugin* plugin, Clap::Id id)
-    {
-        if (id != monoConfig && id != stereoConfig)
-            return false;
-        return instance(plugin).selectChannels(id == monoConfig ? 1 : 2);
-    }};
-
-const Clap::PluginParams params{
-    [](const Clap::Plugin* plugin) { return instance(plugin).parameterCount(); },
-    [](const Clap::Plugin* plugin, uint32_t index, Clap::ParamInfo* info)
-    { return info != nullptr && instance(plugin).parameterInfo(index, *info); },
-    [](const Clap::Plugin* plugin, Clap::Id id, double* value)
-    { return value != nullptr && instance(plugin).parameterValue(id, *value); },
-    [](const Clap::Plugin* plugin, Clap::Id id, double value, char* text, uint32_t capacity)
-    { return instance(plugin).valueToText(id, value, text, capacity); },
-    [](const Clap::Plugin* plugin, Clap::Id id, const char* text, double* value)
-    { return value != nullptr && instance(plugin).textToValue(id, text, *value); },
-    [](const Clap::Plugin* plugin, const Clap::InputEvents* in, const Clap::OutputEvents* out)
-    { instance(plugin).flush(in, out); }};
-
-const Clap::PluginState state{[](const Clap::Plugin* plugin, const Clap::OutputStream* stream)
-                              { return stream != nullptr && instance(plugin).save(*stream); },
-                              [](const Clap::Plugin* plugin, const Clap::InputStream* stream)
-                              { return stream != nullptr && instance(plugin).load(*stream); }};
-
-const Clap::PluginLatency latency{[](const Clap::Plugin* plugin)
-                                  { return instance(plugin).latency(); }};
-
-const Clap::PluginTail tail{[](const Clap::Plugin*) -> uint32_t { return 0; }};
-
-QuorvelClap::Editor* editorOf(const Clap::Plugin* plugin)
+uint32_t count(const Clap::Plugin* plugin, bool)
 {
-    return instance(plugin).editor.get();
+    onMain(plugin, "audio_ports.count");
+    return 1;
 }
 
-const Clap::PluginGui gui{
-    [](const Clap::Plugin*, const char* api, bool floating) {
-        return !floating && api != nullptr &&
-               std::strcmp(api, QuorvelClap::Editor::windowApi()) == 0;
-    },
-    [](const Clap::Plugin*, const char** api, bool* floating)
-    {
-        if (api == nullptr || floating == nullptr)
-            return false;
-        *api = QuorvelClap::Editor::windowApi();
-        *floating = false;
-        return true;
-    },
-    [](const Clap::Plugin* plugin, const char* api, bool floating)
-    {
-        if (floating || api == nullptr || std::strcmp(api, QuorvelClap::Editor::windowApi()) != 0)
-            return false;
-        auto& owner = instance(plugin);
-        if (owner.editor == nullptr)
-            owner.editor = std::make_unique<QuorvelClap::Editor>(owner);
-        return true;
-    },
-    [](const Clap::Plugin* plugin) { instance(plugin).editor.reset(); },
-    [](const Clap::Plugin* plugin, double scale)
-    {
-        if (editorOf(plugin) == nullptr || !(scale > 0.0))
-            return false;
-        editorOf(plugin)->setScale(scale);
-        return true;
-    },
-    [](const Clap::Plugin* plugin, uint32_t* width, uint32_t* height)
-    {
-        if (editorOf(plugin) == nullptr || width == nullptr || height == nullptr)
-            return false;
-        editorOf(plugin)->size(*width, *height);
-        return true;
-    },
-    [](const Clap::Plugin*) { return false; },
-    [](const Clap::Plugin*, Clap::GuiResizeHints*) { return false; },
-    // The size is the zoom's: whatever the host offers, that is the answer.
-    [](const Clap::Plugin* plugin, uint32_t* width, uint32_t* height)
-    {
-        if (editorOf(plugin) == nullptr || width == nullptr || height == nullptr)
-            return false;
-        editorOf(plugin)->size(*width, *height);
-        return true;
-    },
-    [](const Clap::Plugin* plugin, uint32_t width, uint32_t height)
-    {
-        uint32_t w = 0, h = 0;
-        if (editorOf(plugin) != nullptr)
-            editorOf(plugin)->size(w, h);
-        return editorOf(plugin) != nullptr && w == width && h == height;
-    },
-    [](const Clap::Plugin* plugin, const Clap::Window* window) {
-        return editorOf(plugin) != nullptr && window != nullptr &&
-               editorOf(plugin)->attach(*window);
-    },
-    [](const Clap::Plugin*, const Clap::Window*) { return false; },
-    [](const Clap::Plugin*, const char*) {},
-    [](const Clap::Plugin* plugin)
-    {
-        if (editorOf(plugin) == nullptr)
-            return false;
-        editorOf(plugin)->setVisible(true);
-        return true;
-    },
-    [](const Clap::Plugin* plugin)
-    {
-        if (editorOf(plugin) == nullptr)
-            return false;
-        editorOf(plugin)->setVisible(false);
-        return true;
-    }};
+bool get(const Clap::Plugin* plugin, uint32_t index, bool isInput, Clap::AudioPortInfo* info)
+{
+    const auto channels = onMain(plugin, "audio_ports.get").channels();
+    if (index != 0 || info == nullptr)
+        return false;
+    *info = {};
+    info->id = isInput ? 0 : 1;
+    juce::String(isInput ? "Input" : "Output").copyToUTF8(info->name, sizeof(info->name));
+    info->flags = Clap::audioPortIsMain;
+    info->channelCount = channels;
+    info->portType = channels == 1 ? Clap::portMono : Clap::portStereo;
+    info->inPlacePair = isInput ? 1 : 0;
+    return true;
+}
 
-const Clap::PluginPosixFdSupport fdSupport{[](const Clap::Plugin* plugin, int fd, uint32_t)
-                                           {
-                                               if (auto& loop = instance(plugin).eventLoop)
-                                                   loop->onFd(fd);
-                                           }};
+uint32_t configCount(const Clap::Plugin* plugin)
+{
+    onMain(plugin, "audio_ports_config.count");
+    return 2;
+}
+
+bool getConfig(const Clap::Plugin* plugin, uint32_t index, Clap::AudioPortsConfig* config)
+{
+    onMain(plugin, "audio_ports_config.get");
+    if (index > 1 || config == nullptr)
+        return false;
+    const bool mono = index == 0;
+    *config = {};
+    config->id = mono ? monoConfig : stereoConfig;
+    juce::String(mono ? "Mono" : "Stereo").copyToUTF8(config->name, sizeof(config->name));
+    config->inputPortCount = config->outputPortCount = 1;
+    config->hasMainInput = config->hasMainOutput = true;
+    config->mainInputChannelCount = config->mainOutputChannelCount = mono ? 1 : 2;
+    config->mainInputPortType = config->mainOutputPortType =
+        mono ? Clap::portMono : Clap::portStereo;
+    return true;
+}
+
+bool selectConfig(const Clap::Plugin* plugin, Clap::Id id)
+{
+    auto& owner = onMain(plugin, "audio_ports_config.select");
+    return (id == monoConfig || id == stereoConfig) &&
+           owner.selectChannels(id == monoConfig ? 1 : 2);
+}
+} // namespace audio_ports
+
+const Clap::PluginAudioPorts audioPorts{audio_ports::count, audio_ports::get};
+const Clap::PluginAudioPortsConfig audioPortsConfig{
+    audio_ports::configCount, audio_ports::getConfig, audio_ports::selectConfig};
+
+namespace params
+{
+uint32_t count(const Clap::Plugin* plugin)
+{
+    return onMain(plugin, "params.count").parameterCount();
+}
+
+bool getInfo(const Clap::Plugin* plugin, uint32_t index, Clap::ParamInfo* info)
+{
+    auto& owner = onMain(plugin, "params.get_info");
+    return info != nullptr && owner.parameterInfo(index, *info);
+}
+
+bool getValue(const Clap::Plugin* plugin, Clap::Id id, double* value)
+{
+    auto& owner = onMain(plugin, "params.get_value");
+    return value != nullptr && owner.parameterValue(id, *value);
+}
+
+bool valueToText(const Clap::Plugin* plugin, Clap::Id id, double value, char* text,
+                 uint32_t capacity)
+{
+    return onMain(plugin, "params.value_to_text").valueToText(id, value, text, capacity);
+}
+
+bool textToValue(const Clap::Plugin* plugin, Clap::Id id, const char* text, double* value)
+{
+    auto& owner = onMain(plugin, "params.text_to_value");
+    return value != nullptr && owner.textToValue(id, text, *value);
+}
+
+// On the audio thread while the plug-in is active, on the main thread while not.
+void flush(const Clap::Plugin* plugin, const Clap::InputEvents* in, const Clap::OutputEvents* out)
+{
+    auto& owner = Instance::of(plugin);
+    owner.threads.expect(owner.isActive() ? QuorvelClap::Thread::audio : QuorvelClap::Thread::main,
+                         "params.flush");
+    owner.flush(in, out);
+}
+} // namespace params
+
+const Clap::PluginParams parameters{params::count,       params::getInfo,     params::getValue,
+                                    params::valueToText, params::textToValue, params::flush};
+
+namespace state_calls
+{
+bool save(const Clap::Plugin* plugin, const Clap::OutputStream* stream)
+{
+    auto& owner = onMain(plugin, "state.save");
+    return stream != nullptr && owner.save(*stream);
+}
+
+bool load(const Clap::Plugin* plugin, const Clap::InputStream* stream)
+{
+    auto& owner = onMain(plugin, "state.load");
+    return stream != nullptr && owner.load(*stream);
+}
+} // namespace state_calls
+
+const Clap::PluginState state{state_calls::save, state_calls::load};
+
+uint32_t latencyGet(const Clap::Plugin* plugin)
+{
+    return onMain(plugin, "latency.get").latency();
+}
+
+const Clap::PluginLatency latency{latencyGet};
+
+// Either thread may ask; there is no tail.
+uint32_t tailGet(const Clap::Plugin*)
+{
+    return 0;
+}
+
+const Clap::PluginTail tail{tailGet};
+
+namespace gui
+{
+using QuorvelClap::Editor;
+
+// The open editor, or nothing.
+Editor* editorOf(const Clap::Plugin* plugin, const char* call)
+{
+    return onMain(plugin, call).editor.get();
+}
+
+bool isApiSupported(const Clap::Plugin* plugin, const char* api, bool floating)
+{
+    onMain(plugin, "gui.is_api_supported");
+    return !floating && api != nullptr && std::strcmp(api, Editor::windowApi()) == 0;
+}
+
+bool getPreferredApi(const Clap::Plugin* plugin, const char** api, bool* floating)
+{
+    onMain(plugin, "gui.get_preferred_api");
+    if (api == nullptr || floating == nullptr)
+        return false;
+    *api = Editor::windowApi();
+    *floating = false;
+    return true;
+}
+
+bool create(const Clap::Plugin* plugin, const char* api, bool floating)
+{
+    auto& owner = onMain(plugin, "gui.create");
+    if (floating || api == nullptr || std::strcmp(api, Editor::windowApi()) != 0)
+        return false;
+    if (owner.editor == nullptr)
+        owner.editor = std::make_unique<Editor>(owner);
+    return true;
+}
+
+void destroy(const Clap::Plugin* plugin)
+{
+    onMain(plugin, "gui.destroy").editor.reset();
+}
+
+bool setScale(const Clap::Plugin* plugin, double scale)
+{
+    auto* editor = editorOf(plugin, "gui.set_scale");
+    if (editor == nullptr || !(scale > 0.0))
+        return false;
+    editor->setScale(scale);
+    return true;
+}
+
+bool size(Editor* editor, uint32_t* width, uint32_t* height)
+{
+    if (editor == nullptr || width == nullptr || height == nullptr)
+        return false;
+    editor->size(*width, *height);
+    return true;
+}
+
+bool getSize(const Clap::Plugin* plugin, uint32_t* width, uint32_t* height)
+{
+    return size(editorOf(plugin, "gui.get_size"), width, height);
+}
+
+bool canResize(const Clap::Plugin* plugin)
+{
+    onMain(plugin, "gui.can_resize");
+    return false;
+}
+
+bool getResizeHints(const Clap::Plugin* plugin, Clap::GuiResizeHints*)
+{
+    onMain(plugin, "gui.get_resize_hints");
+    return false;
+}
+
+// The size is the zoom's: whatever the host offers, that is the answer.
+bool adjustSize(const Clap::Plugin* plugin, uint32_t* width, uint32_t* height)
+{
+    return size(editorOf(plugin, "gui.adjust_size"), width, height);
+}
+
+bool setSize(const Clap::Plugin* plugin, uint32_t width, uint32_t height)
+{
+    uint32_t w = 0, h = 0;
+    return size(editorOf(plugin, "gui.set_size"), &w, &h) && w == width && h == height;
+}
+
+bool setParent(const Clap::Plugin* plugin, const Clap::Window* window)
+{
+    auto* editor = editorOf(plugin, "gui.set_parent");
+    return editor != nullptr && window != nullptr && editor->attach(*window);
+}
+
+bool setTransient(const Clap::Plugin* plugin, const Clap::Window*)
+{
+    onMain(plugin, "gui.set_transient");
+    return false;
+}
+
+void suggestTitle(const Clap::Plugin* plugin, const char*)
+{
+    onMain(plugin, "gui.suggest_title");
+}
+
+bool show(const Clap::Plugin* plugin, bool visible, const char* call)
+{
+    auto* editor = editorOf(plugin, call);
+    if (editor == nullptr)
+        return false;
+    editor->setVisible(visible);
+    return true;
+}
+
+bool show(const Clap::Plugin* plugin)
+{
+    return show(plugin, true, "gui.show");
+}
+
+bool hide(const Clap::Plugin* plugin)
+{
+    return show(plugin, false, "gui.hide");
+}
+} // namespace gui
+
+const Clap::PluginGui guiCalls{
+    gui::isApiSupported, gui::getPreferredApi, gui::create,         gui::destroy,    gui::setScale,
+    gui::getSize,        gui::canResize,       gui::getResizeHints, gui::adjustSize, gui::setSize,
+    gui::setParent,      gui::setTransient,    gui::suggestTitle,   gui::show,       gui::hide};
+
+void onFd(const Clap::Plugin* plugin, int fd, uint32_t)
+{
+    if (auto& loop = onMain(plugin, "posix_fd_support.on_fd").eventLoop)
+        loop->onFd(fd);
+}
+
+const Clap::PluginPosixFdSupport fdSupport{onFd};
 
 // The timer also runs what waits for the main thread, for hosts that never
 // answer a request for a callback.
-const Clap::PluginTimerSupport timerSupport{[](const Clap::Plugin* plugin, Clap::Id)
-                                            {
-                                                auto& owner = instance(plugin);
-                                                if (owner.eventLoop != nullptr)
-                                                    owner.eventLoop->onTimer();
-                                                owner.onMainThread();
-                                            }};
+void onTimer(const Clap::Plugin* plugin, Clap::Id)
+{
+    auto& owner = onMain(plugin, "timer_support.on_timer");
+    if (owner.eventLoop != nullptr)
+        owner.eventLoop->onTimer();
+    owner.onMainThread();
+}
+
+const Clap::PluginTimerSupport timerSupport{onTimer};
 
 const void* extension(const Clap::Plugin*, const char* id)
 {
@@ -223,11 +414,11 @@ const void* extension(const Clap::Plugin*, const char* id)
     const std::pair<const char*, const void*> extensions[] = {
         {Clap::extAudioPorts, &audioPorts},
         {Clap::extAudioPortsConfig, &audioPortsConfig},
-        {Clap::extParams, &params},
+        {Clap::extParams, &parameters},
         {Clap::extState, &state},
         {Clap::extLatency, &latency},
         {Clap::extTail, &tail},
-        {Clap::extGui, &gui},
+        {Clap::extGui, &guiCalls},
 #if JUCE_LINUX
         {Clap::extPosixFdSupport, &fdSupport},
         {Clap::extTimerSupport, &timerSupport},
@@ -239,41 +430,56 @@ const void* extension(const Clap::Plugin*, const char* id)
     return nullptr;
 }
 
-const Clap::Plugin* createPlugin(const Clap::PluginFactory*, const Clap::Host* host,
-                                 const char* pluginId)
+namespace factory_calls
+{
+uint32_t count(const Clap::PluginFactory*)
+{
+    return 1;
+}
+
+const Clap::PluginDescriptor* describe(const Clap::PluginFactory*, uint32_t index)
+{
+    return index == 0 ? descriptor() : nullptr;
+}
+
+const Clap::Plugin* create(const Clap::PluginFactory*, const Clap::Host* host, const char* pluginId)
 {
     if (host == nullptr || pluginId == nullptr || host->clapVersion.major < 1 ||
         std::strcmp(pluginId, QUORVEL_CLAP_ID) != 0)
         return nullptr;
-    auto* created = new Instance(host, descriptor());
-    auto* plugin = created->plugin();
-    plugin->init = [](const Clap::Plugin* p)
-    {
-        auto& owner = instance(p);
-        owner.eventLoop = std::make_unique<QuorvelClap::EventLoop>(owner.host());
-        return true;
-    };
-    plugin->destroy = [](const Clap::Plugin* p) { delete &instance(p); };
-    plugin->activate = [](const Clap::Plugin* p, double rate, uint32_t, uint32_t maximum)
-    { return instance(p).activate(rate, maximum); };
-    plugin->deactivate = [](const Clap::Plugin* p) { instance(p).deactivate(); };
-    plugin->startProcessing = [](const Clap::Plugin*) { return true; };
-    plugin->stopProcessing = [](const Clap::Plugin*) {};
-    plugin->reset = [](const Clap::Plugin* p) { instance(p).reset(); };
-    plugin->process = [](const Clap::Plugin* p, const Clap::Process* process)
-    { return process != nullptr ? instance(p).process(*process) : Clap::processError; };
+    auto* plugin = (new Instance(host, descriptor()))->plugin();
+    plugin->init = plugin_calls::init;
+    plugin->destroy = plugin_calls::destroy;
+    plugin->activate = plugin_calls::activate;
+    plugin->deactivate = plugin_calls::deactivate;
+    plugin->startProcessing = plugin_calls::startProcessing;
+    plugin->stopProcessing = plugin_calls::stopProcessing;
+    plugin->reset = plugin_calls::reset;
+    plugin->process = plugin_calls::process;
     plugin->getExtension = extension;
-    plugin->onMainThread = [](const Clap::Plugin* p) { instance(p).onMainThread(); };
+    plugin->onMainThread = plugin_calls::onMainThread;
     return plugin;
 }
+} // namespace factory_calls
 
-const Clap::PluginFactory factory{[](const Clap::PluginFactory*) -> uint32_t { return 1; },
-                                  [](const Clap::PluginFactory*, uint32_t index)
-                                  { return index == 0 ? descriptor() : nullptr; },
-                                  createPlugin};
+const Clap::PluginFactory factory{factory_calls::count, factory_calls::describe,
+                                  factory_calls::create};
+
+namespace entry_calls
+{
+bool init(const char*)
+{
+    return true;
+}
+
+void deinit() {}
+
+const void* getFactory(const char* id)
+{
+    return id != nullptr && std::strcmp(id, Clap::pluginFactoryId) == 0 ? &factory : nullptr;
+}
+} // namespace entry_calls
 } // namespace
 
 QUORVEL_CLAP_EXPORT const Clap::PluginEntry clap_entry{
-    Clap::version, [](const char*) { return true; }, [] {},
-    [](const char* id) -> const void*
-    { return id != nullptr && std::strcmp(id, Clap::pluginFactoryId) == 0 ? &factory : nullptr; }};
+    Clap::version, entry_calls::init, entry_calls::deinit, entry_calls::getFactory};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClapAbi.h"
+#include "ClapThreadCheck.h"
 #include "HostedInstance.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,6 +39,7 @@ public:
     // main
     bool activate(double sampleRate, uint32_t maximumFrames);
     void deactivate();
+    bool isActive() const { return active.load(); }
     uint32_t channels() const { return static_cast<uint32_t>(hosted.channels()); }
     bool selectChannels(uint32_t channels);
     uint32_t latency() const;
@@ -67,6 +69,7 @@ public:
         return static_cast<const Extension*>(clapHost->getExtension(clapHost, id));
     }
 
+    ThreadCheck threads;                  // from init on
     std::unique_ptr<EventLoop> eventLoop; // from init on
     std::unique_ptr<Editor> editor;
 

@@ -186,6 +186,9 @@ public:
         };
         timerSupport.unregisterTimer = [](const Clap::Host* h, Clap::Id id)
         { return self(h).timers.erase(id) == 1; };
+        threadCheck.isMainThread = [](const Clap::Host* h)
+        { return std::this_thread::get_id() == self(h).mainThread && audioCalls == 0; };
+        threadCheck.isAudioThread = [](const Clap::Host*) { return audioCalls > 0; };
     }
 
     Host(const Host&) = delete;
@@ -194,6 +197,18 @@ public:
     const Clap::Host* get() const { return &clap; }
     // Some plug-ins treat hosts they know by name differently.
     void named(const char* name) { clap.name = name; }
+
+    // The thread that made the host is its main thread; a thread is the
+    // audio thread while it makes the calls that the ABI keeps for audio.
+    template <typename Call> auto onAudioThread(Call&& call)
+    {
+        struct Scope
+        {
+            Scope() { ++audioCalls; }
+            ~Scope() { --audioCalls; }
+        } audio;
+        return call();
+    }
 
 private:
     static Host& self(const Clap::Host* h) { return *static_cast<Host*>(h->hostData); }
@@ -207,6 +222,7 @@ private:
             {Clap::extGui, &gui},
             {Clap::extPosixFdSupport, &fdSupport},
             {Clap::extTimerSupport, &timerSupport},
+            {Clap::extThreadCheck, &threadCheck},
         };
         for (const auto& [name, table] : offered)
             if (id != nullptr && std::strcmp(id, name) == 0)
@@ -221,6 +237,9 @@ private:
     Clap::HostGui gui{};
     Clap::HostPosixFdSupport fdSupport{};
     Clap::HostTimerSupport timerSupport{};
+    Clap::HostThreadCheck threadCheck{};
+    std::thread::id mainThread = std::this_thread::get_id();
+    static inline thread_local int audioCalls = 0;
 };
 
 // One plug-in instance with its extensions, destroyed with the object.
@@ -252,7 +271,7 @@ public:
         if (plugin == nullptr)
             return;
         if (processing)
-            plugin->stopProcessing(plugin);
+            host.onAudioThread([this] { plugin->stopProcessing(plugin); });
         if (active)
             plugin->deactivate(plugin);
         plugin->destroy(plugin);
@@ -269,14 +288,15 @@ public:
     bool activate(double rate, uint32_t maximumBlock)
     {
         active = plugin->activate(plugin, rate, 1, maximumBlock);
-        processing = active && plugin->startProcessing(plugin);
+        processing =
+            active && host.onAudioThread([this] { return plugin->startProcessing(plugin); });
         return processing;
     }
 
     void deactivate()
     {
         if (processing)
-            plugin->stopProcessing(plugin);
+            host.onAudioThread([this] { plugin->stopProcessing(plugin); });
         if (active)
             plugin->deactivate(plugin);
         active = processing = false;
@@ -299,7 +319,7 @@ public:
         block.audioInputsCount = block.audioOutputsCount = 1;
         block.inEvents = (events != nullptr ? events : &none)->input();
         block.outEvents = (sent != nullptr ? sent : &ignored)->output();
-        return plugin->process(plugin, &block);
+        return host.onAudioThread([&] { return plugin->process(plugin, &block); });
     }
 
     // Whole signals ([channel][frame]) in blocks of `block` frames.
@@ -318,11 +338,17 @@ public:
         return audio;
     }
 
-    // Sets parameters while no audio runs, through the params flush.
+    // Sets parameters while no audio runs, through the params flush: on the
+    // audio thread while the plug-in is active, as the ABI wants.
     void flush(EventList& events, OutputList* sent = nullptr)
     {
         OutputList ignored;
-        params->flush(plugin, events.input(), (sent != nullptr ? sent : &ignored)->output());
+        const auto call = [&]
+        { params->flush(plugin, events.input(), (sent != nullptr ? sent : &ignored)->output()); };
+        if (active)
+            host.onAudioThread(call);
+        else
+            call();
     }
 
     // What the editor has sent the host since the last flush, taken by one.

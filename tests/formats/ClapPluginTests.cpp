@@ -411,9 +411,14 @@ TEST_F(ClapPlugin, ResetForgetsTheAudioHeardSoFar)
         set(*plugin, nullptr, hostBypass ? 1.0 : 0.0);
         ASSERT_TRUE(plugin->activate(48000.0, 256));
         plugin->processAll(Signal(2, std::vector<float>(256, 0.9f)), 256);
-        plugin->plugin->stopProcessing(plugin->plugin);
-        plugin->plugin->reset(plugin->plugin);
-        ASSERT_TRUE(plugin->plugin->startProcessing(plugin->plugin));
+        const auto* p = plugin->plugin;
+        ASSERT_TRUE(plugin->host.onAudioThread(
+            [p]
+            {
+                p->stopProcessing(p);
+                p->reset(p);
+                return p->startProcessing(p);
+            }));
         const auto after = plugin->processAll(Signal(2, std::vector<float>(256, 0.0f)), 256);
         for (const auto& channel : after)
             EXPECT_EQ(*std::max_element(channel.begin(), channel.end()), 0.0f);
@@ -540,7 +545,7 @@ TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
         ASSERT_TRUE(p->activate(p, run.rate, 1, run.block));
         for (int startStop = 0; startStop < 2; ++startStop)
         {
-            ASSERT_TRUE(p->startProcessing(p));
+            ASSERT_TRUE(plugin->host.onAudioThread([p] { return p->startProcessing(p); }));
             Signal audio(channels, std::vector<float>(run.block, 0.9f));
             std::vector<float*> pointers;
             for (auto& channel : audio)
@@ -550,12 +555,47 @@ TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
             for (const auto& channel : audio)
                 for (const float sample : channel)
                     ASSERT_TRUE(std::isfinite(sample) && std::abs(sample) <= 1.0f);
-            p->stopProcessing(p);
-            p->reset(p);
+            plugin->host.onAudioThread(
+                [p]
+                {
+                    p->stopProcessing(p);
+                    p->reset(p);
+                });
         }
         p->deactivate(p);
     }
 }
+
+#if defined(QUORVEL_CLAP_THREAD_CHECKS)
+// In the builds made for testing, a call made on a thread the ABI does not
+// allow stops the program there and then, naming the call.
+TEST_F(ClapPlugin, ACallOnTheWrongThreadStopsTheProgramNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto plugin = create();
+            plugin->host.onAudioThread([&] { return plugin->save(); });
+        },
+        "state.save called off the main thread");
+    EXPECT_DEATH(
+        {
+            auto plugin = create();
+            plugin->activate(48000.0, 256);
+            plugin->plugin->reset(plugin->plugin);
+        },
+        "reset called off the audio thread");
+    EXPECT_DEATH(
+        {
+            auto plugin = create();
+            plugin->activate(48000.0, 256);
+            clap_host::EventList none;
+            clap_host::OutputList sent;
+            plugin->params->flush(plugin->plugin, none.input(), sent.output());
+        },
+        "params.flush called off the audio thread");
+}
+#endif
 
 #if !defined(_WIN32)
 // The audio thread's calls never touch the heap nor take a lock, automation
