@@ -2,7 +2,7 @@
 // records what the description tells the host.
 
 #include "AaxInterfaces.h"
-#include "HostFaults.h"
+#include "FormatContract.h"
 #include "ModuleLoader.h"
 
 #include <algorithm>
@@ -283,31 +283,19 @@ TEST_F(AaxModule, RegistersNothingWhenNoDescriptorCanBeCreated)
     EXPECT_EQ(collection.packageVersion, 0u);
 }
 
+// Names and defaults are the contract's (AaxContract); here the string ids.
 TEST_F(AaxModule, PublishesSixParametersByStringIdThenTheMasterBypass)
 {
     auto* instance = newInstance();
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(instance->getNumParameters(), 7);
-
-    const struct
-    {
-        const char* id;
-        const char* name;
-        double defaultValue;
-    } expected[] = {{"quality", "Quality", 0.0},
-                    {"input", "Input Gain", 0.5},
-                    {"output", "Output Gain", 0.5},
-                    {"clip", "Clip", 0.0},
-                    {"clipCurve", "Clip Curve", 0.8},
-                    {"clipBypass", "Clip Bypass", 0.0},
-                    {"MasterBypassID", "Master Bypass", 0.0}};
+    const char* expected[] = {"quality",   "input",      "output",        "clip",
+                              "clipCurve", "clipBypass", "MasterBypassID"};
     for (int32_t index = 0; index < 7; ++index)
     {
         ParameterInfo info{};
         ASSERT_EQ(instance->getParameterInfo(index, &info), resultSuccess);
-        EXPECT_STREQ(info.id, expected[index].id);
-        EXPECT_STREQ(info.name, expected[index].name);
-        EXPECT_NEAR(info.defaultValue, expected[index].defaultValue, 1e-6);
+        EXPECT_STREQ(info.id, expected[index]);
     }
     ParameterInfo beyond{};
     EXPECT_NE(instance->getParameterInfo(7, &beyond), resultSuccess);
@@ -315,148 +303,33 @@ TEST_F(AaxModule, PublishesSixParametersByStringIdThenTheMasterBypass)
     instance->release();
 }
 
+// The round trip is the contract's; here the chunk's type.
 TEST_F(AaxModule, StateTravelsInTheJuceChunk)
 {
-    auto* first = newInstance();
-    ASSERT_EQ(first->setNormalized("clip", 0.5), resultSuccess);
-    ASSERT_EQ(first->setNormalized("quality", 1.0), resultSuccess);
-
-    uint32_t size = 0;
-    ASSERT_EQ(first->getChunkSize(stateChunkType, &size), resultSuccess);
-    std::vector<char> chunk(size);
-    ASSERT_EQ(first->getChunk(stateChunkType, chunk.data(), size), resultSuccess);
-    EXPECT_EQ(std::string(chunk.data(), 4), "VC2!");
-    EXPECT_NE(first->getChunkSize(fourCharCode("abcd"), &size), resultSuccess);
-
-    auto* second = newInstance();
-    ASSERT_EQ(second->setChunk(stateChunkType, chunk.data(), static_cast<uint32_t>(chunk.size())),
-              resultSuccess);
-    double value = 0.0;
-    ASSERT_EQ(second->getNormalized("clip", &value), resultSuccess);
-    EXPECT_DOUBLE_EQ(value, 0.5);
-    ASSERT_EQ(second->getNormalized("quality", &value), resultSuccess);
-    EXPECT_DOUBLE_EQ(value, 1.0);
-    first->release();
-    second->release();
-}
-
-TEST_F(AaxModule, MasterBypassPassesAudioThroughUntouched)
-{
     auto* instance = newInstance();
-    ASSERT_EQ(instance->prepare(48000.0, 256, 2), resultSuccess);
-    ASSERT_EQ(instance->setNormalized("input", 1.0), resultSuccess); // +20 dB
-
-    const auto run = [&](double bypass)
-    {
-        instance->setNormalized("MasterBypassID", bypass);
-        std::vector<float> left(256), right(256);
-        for (size_t i = 0; i < 256; ++i)
-            left[i] = right[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
-        float* channels[] = {left.data(), right.data()};
-        EXPECT_EQ(instance->process(channels, 2, 256), resultSuccess);
-        float peak = 0.0f;
-        for (const float sample : left)
-            peak = std::max(peak, std::abs(sample));
-        return peak;
-    };
-
-    EXPECT_LE(run(0.0), 1.0f);
-    EXPECT_NEAR(run(1.0), 0.5f, 1e-3f);
-    double value = 0.0;
-    ASSERT_EQ(instance->getNormalized("MasterBypassID", &value), resultSuccess);
-    EXPECT_EQ(value, 1.0);
+    uint32_t size = 0;
+    ASSERT_EQ(instance->getChunkSize(stateChunkType, &size), resultSuccess);
+    std::vector<char> chunk(size);
+    ASSERT_EQ(instance->getChunk(stateChunkType, chunk.data(), size), resultSuccess);
+    EXPECT_EQ(std::string(chunk.data(), 4), "VC2!");
+    EXPECT_NE(instance->getChunkSize(fourCharCode("abcd"), &size), resultSuccess);
+    EXPECT_NE(instance->getChunk(stateChunkType, chunk.data(), size - 1), resultSuccess);
+    EXPECT_NE(instance->setChunk(fourCharCode("abcd"), chunk.data(), size), resultSuccess);
     instance->release();
 }
 
-TEST_F(AaxModule, ReportsTheHqLatencyAndItsBypassKeepsTheTiming)
+// An AAX host asks for the latency again after a parameter change: it
+// follows HQ at once.
+TEST_F(AaxModule, TheLatencyFollowsHqAtOnce)
 {
     auto* instance = newInstance();
     ASSERT_EQ(instance->prepare(48000.0, 256, 2), resultSuccess);
     EXPECT_EQ(instance->getLatencySamples(), 0);
     ASSERT_EQ(instance->setNormalized("quality", 1.0), resultSuccess);
     EXPECT_EQ(instance->getLatencySamples(), 49);
-
-    // Bypassed with HQ on: the input, 49 samples late.
-    instance->setNormalized("MasterBypassID", 1.0);
-    std::vector<float> left(256, 0.0f), right(256, 0.0f);
-    left[10] = right[10] = 0.5f;
-    float* channels[] = {left.data(), right.data()};
-    ASSERT_EQ(instance->process(channels, 2, 256), resultSuccess);
-    for (size_t i = 0; i < 256; ++i)
-        EXPECT_EQ(left[i], i == 59 ? 0.5f : 0.0f) << i;
-
     ASSERT_EQ(instance->setNormalized("quality", 0.0), resultSuccess);
     EXPECT_EQ(instance->getLatencySamples(), 0);
     instance->release();
-}
-
-// What hosts really do (the shared table of host faults), through our AAX
-// layer, each case on a fresh instance: no crash, every output sample
-// finite, none above the ceiling while prepared, and the state intact. The
-// layer has no deactivation of its own (an AAX host simply stops calling),
-// so a release does nothing here; it is given blocks of any length.
-TEST_F(AaxModule, SurvivesWhatHostsReallyDo)
-{
-    struct AaxLayer : host_faults::Layer
-    {
-        explicit AaxLayer(IParameters& driven) : instance(driven) {}
-
-        void prepare(double sampleRate, int maximumBlock, int channels) override
-        {
-            EXPECT_EQ(instance.prepare(sampleRate, maximumBlock, channels), resultSuccess);
-        }
-        void release() override {}
-        void setParameter(const char* id, double normalised) override
-        {
-            instance.setNormalized(id, normalised);
-        }
-        void process(float* const* in, float* const* out, int channels, int frames) override
-        {
-            for (int channel = 0; channel < channels; ++channel)
-                std::copy(in[channel], in[channel] + frames, out[channel]);
-            instance.process(out, channels, frames);
-        }
-
-        IParameters& instance;
-    };
-
-    const auto chunkOf = [](IParameters& instance)
-    {
-        uint32_t size = 0;
-        EXPECT_EQ(instance.getChunkSize(stateChunkType, &size), resultSuccess);
-        std::vector<char> chunk(size);
-        EXPECT_EQ(instance.getChunk(stateChunkType, chunk.data(), size), resultSuccess);
-        return chunk;
-    };
-
-    for (const auto& c : host_faults::cases(true))
-    {
-        SCOPED_TRACE(c.what);
-        auto* instance = newInstance();
-        instance->setNormalized("clip", 0.8);
-        instance->setNormalized("clipCurve", 0.4);
-        const auto before = chunkOf(*instance);
-
-        AaxLayer layer(*instance);
-        host_faults::Driver host(layer);
-        c.run(host);
-        EXPECT_EQ(host.nonFinite, 0);
-        EXPECT_EQ(host.overCeiling, 0);
-
-        const auto after = chunkOf(*instance);
-        instance->release();
-        if (!c.changesSettings)
-        {
-            EXPECT_EQ(after, before);
-            continue;
-        }
-        auto* fresh = newInstance();
-        EXPECT_EQ(
-            fresh->setChunk(stateChunkType, after.data(), static_cast<uint32_t>(after.size())),
-            resultSuccess);
-        EXPECT_EQ(chunkOf(*fresh), after);
-        fresh->release();
-    }
 }
 
 TEST_F(AaxModule, EditorOpensAtItsFixedSizeAndTheModuleUnloadsOnlyWhenIdle)
@@ -481,3 +354,103 @@ TEST_F(AaxModule, EditorOpensAtItsFixedSizeAndTheModuleUnloadsOnlyWhenIdle)
     instance->release();
     EXPECT_EQ(canUnload(nullptr), resultSuccess);
 }
+
+// The contract every format meets, through our AAX layer. It has no
+// deactivation of its own (an AAX host simply stops calling), so a release
+// does nothing; it is given blocks of any length.
+class AaxContract : public AaxModule, public testing::WithParamInterface<format_contract::Check>
+{
+protected:
+    class Layer final : public format_contract::Layer
+    {
+    public:
+        Layer() : instance(newInstance()) {}
+        ~Layer() override { instance->release(); }
+
+        void prepare(double sampleRate, int maximumBlock, int channels) override
+        {
+            EXPECT_EQ(instance->prepare(sampleRate, maximumBlock, channels), resultSuccess);
+        }
+
+        void release() override {}
+
+        void setParameter(const char* id, double normalised) override
+        {
+            EXPECT_EQ(instance->setNormalized(idOf(id), normalised), resultSuccess);
+        }
+
+        double parameter(const char* id) override
+        {
+            double value = -1.0;
+            EXPECT_EQ(instance->getNormalized(idOf(id), &value), resultSuccess);
+            return value;
+        }
+
+        void process(float* const* in, float* const* out, int channels, int frames) override
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                std::copy(in[channel], in[channel] + frames, out[channel]);
+            instance->process(out, channels, frames);
+        }
+
+        std::vector<format_contract::Published> parameters() override
+        {
+            std::vector<format_contract::Published> published;
+            for (int32_t index = 0; index < instance->getNumParameters(); ++index)
+            {
+                ParameterInfo info{};
+                EXPECT_EQ(instance->getParameterInfo(index, &info), resultSuccess);
+                published.push_back({info.name, info.defaultValue});
+            }
+            return published;
+        }
+
+        int latency() override { return instance->getLatencySamples(); }
+
+        std::vector<char> save() override
+        {
+            uint32_t size = 0;
+            EXPECT_EQ(instance->getChunkSize(stateChunkType, &size), resultSuccess);
+            std::vector<char> chunk(size);
+            EXPECT_EQ(instance->getChunk(stateChunkType, chunk.data(), size), resultSuccess);
+            return chunk;
+        }
+
+        bool load(const std::vector<char>& state) override
+        {
+            return instance->setChunk(stateChunkType, state.data(),
+                                      static_cast<uint32_t>(state.size())) == resultSuccess;
+        }
+
+        std::pair<int, int> editorSize() override
+        {
+            void* function = nullptr;
+            entry<ACFGetClassFactoryProc>(module, "ACFGetClassFactory")(nullptr, guiClassId,
+                                                                        &function);
+            auto* gui = reinterpret_cast<CreateGuiProc>(function)(instance);
+            int32_t width = 0, height = 0;
+            if (gui != nullptr)
+            {
+                gui->getViewSize(&width, &height);
+                gui->release();
+            }
+            return {width, height};
+        }
+
+    private:
+        static const char* idOf(const char* id) { return id != nullptr ? id : "MasterBypassID"; }
+
+        IParameters* instance;
+    };
+};
+
+TEST_P(AaxContract, Holds)
+{
+    GetParam().run({[] { return std::make_unique<Layer>(); }, "Master Bypass",
+                    /* hostBypassInState */ false,
+                    /* refusesDamagedState */ true,
+                    /* blocksBeyondTheMaximum */ true});
+}
+
+INSTANTIATE_TEST_SUITE_P(AaxModule, AaxContract, testing::ValuesIn(format_contract::checks()),
+                         format_contract::nameOf);

@@ -3,7 +3,7 @@
 
 #include "ClapHost.h"
 #include "FloatWav.h"
-#include "HostFaults.h"
+#include "FormatContract.h"
 #include "ParameterIds.h"
 #include "SettingsFileGuard.h"
 
@@ -53,13 +53,7 @@ Signal impulse(int channels, int frames, int at)
     return signal;
 }
 
-// Where an impulse came out: the filters' symmetric ringing starts before it.
-int peakAt(const std::vector<float>& samples)
-{
-    const auto peak = std::max_element(samples.begin(), samples.end(),
-                                       [](float a, float b) { return std::abs(a) < std::abs(b); });
-    return static_cast<int>(peak - samples.begin());
-}
+using format_contract::peakAt;
 
 class ClapPlugin : public testing::Test
 {
@@ -179,7 +173,6 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
         Clap::ParamInfo info{};
         ASSERT_TRUE(plugin->params->getInfo(p, index, &info));
         EXPECT_EQ(info.id, e.id != nullptr ? idOf(e.id) : bypassId);
-        EXPECT_STREQ(info.name, e.name);
         EXPECT_EQ(info.minValue, e.min);
         EXPECT_EQ(info.maxValue, e.max);
         EXPECT_EQ(info.defaultValue, e.defaultValue);
@@ -246,60 +239,19 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
     }
 }
 
-// The reference is the render tool's output for the same input and state,
-// made by the test set-up (tests/formats/make-reference.sh), HQ on and off.
-TEST_F(ClapPlugin, StateRoundTripsAndAudioMatchesTheRenderTool)
-{
-    const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
-    const auto input = float_wav::read((folder / "in.wav").string());
-    ASSERT_EQ(input.channels, 2);
-    for (const auto* variant : {"", "-plain"})
-    {
-        SCOPED_TRACE(*variant != 0 ? "HQ off" : "HQ on");
-        const auto expected =
-            float_wav::read((folder / ("rendered" + std::string(variant) + ".wav")).string());
-        const auto blob = readBytes(folder / ("settings" + std::string(variant) + ".state"));
-        ASSERT_EQ(expected.frames(), input.frames());
-
-        auto plugin = create();
-        ASSERT_TRUE(plugin->load(blob)) << "the processor's own state, without the host bypass";
-        const auto saved = plugin->save();
-        ASSERT_GT(saved.size(), blob.size());
-        EXPECT_TRUE(std::equal(blob.begin(), blob.end(), saved.begin()))
-            << "the processor's own state first, then the host bypass";
-        auto fresh = create();
-        ASSERT_TRUE(fresh->load(saved));
-        EXPECT_EQ(fresh->save(), saved);
-        EXPECT_EQ(fresh->value(idOf("clip")), 9.0);
-
-        ASSERT_TRUE(plugin->activate(48000.0, 512));
-        const auto output = plugin->processAll(input.samples, 512);
-#if defined(_WIN32)
-        constexpr float tolerance = 1e-5f;
-#else
-        constexpr float tolerance = 0.0f;
-#endif
-        for (size_t channel = 0; channel < 2; ++channel)
-            for (size_t i = 0; i < output[channel].size(); ++i)
-                ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
-                    << "channel " << channel << " frame " << i;
-    }
-}
-
 TEST_F(ClapPlugin, ADamagedStateIsRefusedAndChangesNothing)
 {
     auto plugin = create();
     set(*plugin, "clip", 6.0);
     const auto before = plugin->save();
     ASSERT_FALSE(before.empty());
-    auto cut = before;
-    cut.resize(cut.size() / 2);
+    // Beyond the contract's damage (Contract.ADamagedStateChangesNothing):
+    // a byte changed in the processor's blob, and in the host bypass's part.
     auto flipped = before;
     flipped[flipped.size() / 2] ^= 0x5a;
     auto badBypass = before;
-    badBypass[badBypass.size() - 30] ^= 0x01; // inside the host bypass's part
-    for (const auto& damaged :
-         {cut, flipped, badBypass, std::vector<uint8_t>{}, std::vector<uint8_t>(3, 'x')})
+    badBypass[badBypass.size() - 30] ^= 0x01;
+    for (const auto& damaged : {flipped, badBypass})
     {
         EXPECT_FALSE(plugin->load(damaged));
         EXPECT_EQ(plugin->save(), before);
@@ -312,25 +264,23 @@ TEST_F(ClapPlugin, ADamagedStateIsRefusedAndChangesNothing)
     EXPECT_EQ(plugin->save(), before);
 }
 
-// The host bypass goes with the state, after the processor's own, as JUCE's
-// VST3 wrapper stores it; a processor's state on its own loads with it off.
-TEST_F(ClapPlugin, TheHostBypassIsSavedWithTheState)
+// The host bypass goes after the processor's own state, as JUCE's VST3
+// wrapper stores it (the contract's round trip carries it); a processor's
+// state on its own loads with it off.
+TEST_F(ClapPlugin, TheHostBypassIsSavedAfterTheProcessorsState)
 {
-    auto plugin = create();
-    set(*plugin, "clip", 3.0);
-    set(*plugin, nullptr, 1.0);
-    const auto saved = plugin->save();
-    auto fresh = create();
-    ASSERT_TRUE(fresh->load(saved));
-    EXPECT_EQ(fresh->value(bypassId), 1.0);
-    EXPECT_EQ(fresh->value(idOf("clip")), 3.0);
-    EXPECT_EQ(fresh->save(), saved);
-
     const auto processorOnly =
         readBytes(std::filesystem::path(QUORVEL_REFERENCE_DIR) / "settings.state");
-    ASSERT_TRUE(fresh->load(processorOnly));
-    EXPECT_EQ(fresh->value(bypassId), 0.0);
-    EXPECT_EQ(fresh->value(idOf("clip")), 9.0);
+    auto plugin = create();
+    set(*plugin, nullptr, 1.0);
+    ASSERT_TRUE(plugin->load(processorOnly));
+    EXPECT_EQ(plugin->value(bypassId), 0.0);
+    EXPECT_EQ(plugin->value(idOf("clip")), 9.0);
+
+    set(*plugin, nullptr, 1.0);
+    const auto saved = plugin->save();
+    ASSERT_GT(saved.size(), processorOnly.size());
+    EXPECT_TRUE(std::equal(processorOnly.begin(), processorOnly.end(), saved.begin()));
 }
 
 // Hosts read the values again only when told to.
@@ -509,23 +459,6 @@ TEST_F(ClapPlugin, HqWaitsForARestartAndChangesWithTheLatency)
     EXPECT_EQ(plugin->latency->get(p), 49u) << "until the restart";
 }
 
-TEST_F(ClapPlugin, HostBypassDelaysTheInputByTheLatency)
-{
-    for (const bool hq : {false, true})
-    {
-        SCOPED_TRACE(hq ? "HQ on" : "HQ off");
-        auto plugin = create();
-        set(*plugin, "quality", hq ? 1.0 : 0.0);
-        set(*plugin, "clip", 12.0);
-        set(*plugin, nullptr, 1.0);
-        ASSERT_TRUE(plugin->activate(44100.0, 256));
-        EXPECT_EQ(plugin->value(bypassId), 1.0);
-        const auto out = plugin->processAll(impulse(2, 1024, 200), 256);
-        EXPECT_EQ(peakAt(out[1]), hq ? 249 : 200);
-        EXPECT_FLOAT_EQ(out[1][hq ? 249 : 200], 0.5f) << "untouched while bypassed";
-    }
-}
-
 // Any legal order of the lifecycle calls, rates and block sizes changing
 // between activations, mono and stereo in turn.
 TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
@@ -634,81 +567,6 @@ TEST_F(ClapPlugin, ProcessingNeitherAllocatesNorLocks)
     EXPECT_EQ(plugin->value(idOf("clip")), 7.0);
 }
 #endif
-
-// The shared table of host faults, driven through the CLAP calls.
-TEST_F(ClapPlugin, SurvivesWhatHostsReallyDo)
-{
-    struct ClapLayer : host_faults::Layer
-    {
-        explicit ClapLayer(clap_host::Plugin& driven) : plugin(driven) {}
-
-        void prepare(double sampleRate, int maximumBlock, int channels) override
-        {
-            plugin.deactivate();
-            plugin.configs->select(plugin.plugin, channels == 1 ? 1 : 2);
-            plugin.activate(sampleRate, static_cast<uint32_t>(maximumBlock));
-        }
-
-        void release() override { plugin.deactivate(); }
-
-        void setParameter(const char* id, double normalised) override
-        {
-            Clap::ParamInfo info{};
-            for (uint32_t i = 0; i < plugin.params->count(plugin.plugin); ++i)
-                if (plugin.params->getInfo(plugin.plugin, i, &info) && info.id == idOf(id))
-                    break;
-            pending.addValue(0, idOf(id),
-                             info.minValue + normalised * (info.maxValue - info.minValue));
-            if (!plugin.processing)
-            {
-                plugin.flush(pending);
-                pending.values.clear();
-            }
-        }
-
-        // Hosts call process only between start and stop; a block outside
-        // that is the host's to drop.
-        void process(float* const* in, float* const* out, int channels, int frames) override
-        {
-            for (int channel = 0; channel < channels; ++channel)
-                std::copy_n(in[channel], frames, out[channel]);
-            if (!plugin.processing)
-                return;
-            plugin.process(out, out, static_cast<uint32_t>(channels), static_cast<uint32_t>(frames),
-                           &pending);
-            pending.values.clear();
-        }
-
-        clap_host::Plugin& plugin;
-        clap_host::EventList pending;
-    };
-
-    for (const auto& c : host_faults::cases(false))
-    {
-        SCOPED_TRACE(c.what);
-        auto plugin = create();
-        set(*plugin, "clip", 12.0);
-        set(*plugin, "clipCurve", 40.0);
-        const auto before = plugin->save();
-
-        ClapLayer layer(*plugin);
-        host_faults::Driver host(layer);
-        c.run(host);
-        EXPECT_EQ(host.nonFinite, 0);
-        EXPECT_EQ(host.overCeiling, 0);
-
-        plugin->deactivate();
-        const auto after = plugin->save();
-        if (!c.changesSettings)
-        {
-            EXPECT_EQ(after, before);
-            continue;
-        }
-        auto fresh = create();
-        ASSERT_TRUE(fresh->load(after));
-        EXPECT_EQ(fresh->save(), after);
-    }
-}
 
 #if !defined(_WIN32)
 namespace
@@ -871,3 +729,124 @@ TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
     XCloseDisplay(display);
 #endif
 }
+
+// The contract every format meets, through the CLAP calls: parameters as
+// plain values, mapped to and from the contract's normalised ones by their
+// published ranges.
+class ClapContract : public ClapPlugin, public testing::WithParamInterface<format_contract::Check>
+{
+protected:
+    class Layer final : public format_contract::Layer
+    {
+    public:
+        explicit Layer(std::unique_ptr<clap_host::Plugin> made) : plugin(std::move(made)) {}
+
+        void prepare(double sampleRate, int maximumBlock, int channels) override
+        {
+            plugin->deactivate();
+            plugin->configs->select(plugin->plugin, channels == 1 ? 1 : 2);
+            plugin->activate(sampleRate, static_cast<uint32_t>(maximumBlock));
+        }
+
+        void release() override { plugin->deactivate(); }
+
+        // While processing, a change goes with the next block, as hosts send it.
+        void setParameter(const char* id, double normalised) override
+        {
+            const auto info = infoOf(id);
+            pending.addValue(0, info.id,
+                             info.minValue + normalised * (info.maxValue - info.minValue));
+            if (!plugin->processing)
+            {
+                plugin->flush(pending);
+                pending.values.clear();
+            }
+        }
+
+        double parameter(const char* id) override
+        {
+            const auto info = infoOf(id);
+            return (plugin->value(info.id) - info.minValue) / (info.maxValue - info.minValue);
+        }
+
+        // Hosts call process only between start and stop; a block outside
+        // that is the host's to drop.
+        void process(float* const* in, float* const* out, int channels, int frames) override
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                std::copy_n(in[channel], frames, out[channel]);
+            if (!plugin->processing)
+                return;
+            plugin->process(out, out, static_cast<uint32_t>(channels),
+                            static_cast<uint32_t>(frames), &pending);
+            pending.values.clear();
+        }
+
+        std::vector<format_contract::Published> parameters() override
+        {
+            std::vector<format_contract::Published> published;
+            for (uint32_t index = 0; index < plugin->params->count(plugin->plugin); ++index)
+            {
+                Clap::ParamInfo info{};
+                EXPECT_TRUE(plugin->params->getInfo(plugin->plugin, index, &info));
+                published.push_back({info.name, (info.defaultValue - info.minValue) /
+                                                    (info.maxValue - info.minValue)});
+            }
+            return published;
+        }
+
+        int latency() override { return static_cast<int>(plugin->latency->get(plugin->plugin)); }
+
+        std::vector<char> save() override
+        {
+            const auto bytes = plugin->save();
+            return {bytes.begin(), bytes.end()};
+        }
+
+        bool load(const std::vector<char>& state) override
+        {
+            return plugin->load({state.begin(), state.end()});
+        }
+
+        std::pair<int, int> editorSize() override
+        {
+            const auto* p = plugin->plugin;
+            const char* api = nullptr;
+            bool floating = false;
+            uint32_t width = 0, height = 0;
+            if (plugin->gui->getPreferredApi(p, &api, &floating) &&
+                plugin->gui->create(p, api, floating))
+            {
+                plugin->gui->getSize(p, &width, &height);
+                plugin->gui->destroy(p);
+            }
+            return {static_cast<int>(width), static_cast<int>(height)};
+        }
+
+    private:
+        Clap::ParamInfo infoOf(const char* id) const
+        {
+            const auto wanted = id != nullptr ? idOf(id) : bypassId;
+            Clap::ParamInfo info{};
+            for (uint32_t i = 0; i < plugin->params->count(plugin->plugin); ++i)
+                if (plugin->params->getInfo(plugin->plugin, i, &info) && info.id == wanted)
+                    return info;
+            ADD_FAILURE() << "no parameter " << wanted;
+            return info;
+        }
+
+        std::unique_ptr<clap_host::Plugin> plugin;
+        clap_host::EventList pending;
+    };
+};
+
+TEST_P(ClapContract, Holds)
+{
+    GetParam().run({[] { return std::make_unique<Layer>(create()); }, "Bypass",
+                    /* hostBypassInState */ true,
+                    /* refusesDamagedState */ true,
+                    /* blocksBeyondTheMaximum */ false});
+}
+
+INSTANTIATE_TEST_SUITE_P(ClapPlugin, ClapContract, testing::ValuesIn(format_contract::checks()),
+                         format_contract::nameOf);

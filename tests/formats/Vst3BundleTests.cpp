@@ -2,7 +2,7 @@
 // GetPluginFactory, the SDK's interfaces) and checks what hosts see.
 
 #include "FloatWav.h"
-#include "HostFaults.h"
+#include "FormatContract.h"
 #include "ModuleLoader.h"
 #include "ParameterIds.h"
 #include "SettingsFileGuard.h"
@@ -208,44 +208,6 @@ protected:
         instance.component->terminate();
     }
 
-    // Runs audio through an instance as a host does: set up, activate,
-    // process in blocks, deactivate.
-    static std::vector<std::vector<float>> processThrough(Instance& instance,
-                                                          std::vector<std::vector<float>> audio,
-                                                          double rate, int block)
-    {
-        const int channels = static_cast<int>(audio.size());
-        const int frames = static_cast<int>(audio[0].size());
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, rate};
-        EXPECT_EQ(instance.processor->setupProcessing(setup), kResultOk);
-        Vst::SpeakerArrangement layout =
-            channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-        EXPECT_EQ(instance.processor->setBusArrangements(&layout, 1, &layout, 1), kResultTrue);
-        EXPECT_EQ(instance.component->activateBus(Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-        EXPECT_EQ(instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-        EXPECT_EQ(instance.component->setActive(true), kResultOk);
-        instance.processor->setProcessing(true);
-
-        std::vector<std::vector<float>> output(audio.size(),
-                                               std::vector<float>(static_cast<size_t>(frames)));
-        for (int start = 0; start < frames; start += block)
-        {
-            const int n = std::min(block, frames - start);
-            std::vector<float*> in, out;
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                in.push_back(audio[static_cast<size_t>(channel)].data() + start);
-                out.push_back(output[static_cast<size_t>(channel)].data() + start);
-            }
-            EXPECT_EQ(
-                vst3_host::processOnce(*instance.processor, in.data(), out.data(), channels, n),
-                kResultOk);
-        }
-        instance.processor->setProcessing(false);
-        instance.component->setActive(false);
-        return output;
-    }
-
     static inline module_loader::Handle module = nullptr;
     static inline GetFactoryProc getFactory = nullptr;
     static constexpr const auto& componentId = vst3_host::componentId;
@@ -364,15 +326,14 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
     auto instance = createInstance();
     ASSERT_EQ(instance.controller->getParameterCount(), 7);
 
+    // Names and defaults are the contract's (Vst3Contract); here what only VST3 has.
     const struct
     {
         std::string id;
-        std::u16string title;
         std::u16string units;
     } expected[] = {
-        {"quality", u"Quality", u""},      {"input", u"Input Gain", u"dB"},
-        {"output", u"Output Gain", u"dB"}, {"clip", u"Clip", u"dB"},
-        {"clipCurve", u"Clip Curve", u""}, {"clipBypass", u"Clip Bypass", u""},
+        {"quality", u""}, {"input", u"dB"},   {"output", u"dB"},
+        {"clip", u"dB"},  {"clipCurve", u""}, {"clipBypass", u""},
     };
     EXPECT_EQ(hashedId("clip"), 3056464u);
 
@@ -382,7 +343,6 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
         Vst::ParameterInfo info{};
         ASSERT_EQ(instance.controller->getParameterInfo(index, info), kResultOk);
         EXPECT_EQ(info.id, hashedId(expected[index].id));
-        EXPECT_EQ(text(info.title), expected[index].title);
         EXPECT_EQ(text(info.units), expected[index].units);
         EXPECT_TRUE(info.flags & Vst::ParameterInfo::kCanAutomate);
         EXPECT_FALSE(info.flags & Vst::ParameterInfo::kIsBypass);
@@ -392,7 +352,6 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
     Vst::ParameterInfo bypass{};
     ASSERT_EQ(instance.controller->getParameterInfo(6, bypass), kResultOk);
     EXPECT_EQ(bypass.id, format_tests::bypassId);
-    EXPECT_EQ(text(bypass.title), u"Bypass");
     EXPECT_TRUE(bypass.flags & Vst::ParameterInfo::kIsBypass);
 
     // Text forms reach the host through the controller.
@@ -422,73 +381,6 @@ TEST_F(Vst3Bundle, ControllerListsOneNamedProgram)
     release(instance);
 }
 
-namespace
-{
-std::vector<char> readBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-} // namespace
-
-// The reference is the render tool's output for the same input and state,
-// made by the test set-up (tests/formats/make-reference.sh).
-TEST_F(Vst3Bundle, StateRoundTripsAndAudioMatchesTheRenderTool)
-{
-    const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
-    const auto input = float_wav::read((folder / "in.wav").string());
-    const auto expected = float_wav::read((folder / "rendered.wav").string());
-    const auto blob = readBytes(folder / "settings.state");
-    ASSERT_EQ(input.channels, 2);
-    ASSERT_EQ(expected.frames(), input.frames());
-    ASSERT_GT(blob.size(), 9u);
-    const int frames = input.frames();
-
-    // The saved settings go into one instance through its component...
-    auto instance = createInstance();
-    auto blobCopy = blob;
-    MemoryStream incoming(blobCopy.data(), static_cast<TSize>(blobCopy.size()));
-    ASSERT_EQ(instance.component->setState(&incoming), kResultOk);
-    MemoryStream saved;
-    ASSERT_EQ(instance.component->getState(&saved), kResultOk);
-    const auto savedBytes = streamBytes(saved);
-    ASSERT_GE(savedBytes.size(), blob.size());
-    EXPECT_EQ(std::string(savedBytes.data(), 4), "VC2!");
-
-    // ...and come back out of a fresh one restored from what the first saved.
-    auto fresh = createInstance();
-    saved.seek(0, IBStream::kIBSeekSet, nullptr);
-    ASSERT_EQ(fresh.component->setState(&saved), kResultOk);
-    // The controller takes the values over from the component it is
-    // connected to (it answers "not implemented", as the SDK's base does).
-    saved.seek(0, IBStream::kIBSeekSet, nullptr);
-    fresh.controller->setComponentState(&saved);
-    MemoryStream again;
-    ASSERT_EQ(fresh.component->getState(&again), kResultOk);
-    EXPECT_EQ(streamBytes(again), savedBytes);
-    EXPECT_NEAR(fresh.controller->getParamNormalized(hashedId("clip")), 9.0 / 15.0, 1e-6);
-    EXPECT_NEAR(fresh.controller->getParamNormalized(hashedId("clipCurve")), 0.30, 1e-6);
-    EXPECT_EQ(fresh.controller->getParamNormalized(hashedId("quality")), 1.0);
-    release(fresh);
-
-    // Audio through the binary, in the same 512-sample blocks.
-    const auto output = processThrough(instance, input.samples, 48000.0, 512);
-    release(instance);
-
-    // The same code built by the same compiler: identical on Linux. The
-    // Windows build takes its maths from another C runtime, so the last bits
-    // of a gain may differ there.
-#if defined(_WIN32)
-    constexpr float tolerance = 1e-5f;
-#else
-    constexpr float tolerance = 0.0f;
-#endif
-    for (size_t channel = 0; channel < 2; ++channel)
-        for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
-            ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
-                << "channel " << channel << " frame " << i;
-}
-
 // With HQ on the filters delay the signal by 49 samples; hosts hear of it
 // and compensate, and the host's bypass keeps the same timing.
 TEST_F(Vst3Bundle, ReportsTheHqLatencyAndTellsTheHostWhenItChanges)
@@ -510,77 +402,26 @@ TEST_F(Vst3Bundle, ReportsTheHqLatencyAndTellsTheHostWhenItChanges)
     release(instance);
 }
 
-TEST_F(Vst3Bundle, AnImpulseArrivesExactlyAtTheReportedLatency)
+// The contract every format meets, through the VST3 interfaces: the
+// controller for the parameters and the editor, the component for the
+// state and the audio.
+class Vst3Contract : public Vst3Bundle, public testing::WithParamInterface<format_contract::Check>
 {
-    for (const double quality : {1.0, 0.0})
-        for (const double rate : {44100.0, 48000.0, 96000.0})
-            for (const int block : {32, 500, 512})
-            {
-                SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << rate
-                                                << " Hz, blocks of " << block);
-                auto instance = createInstance();
-                instance.controller->setParamNormalized(hashedId("quality"), quality);
-                std::vector<std::vector<float>> impulse(2, std::vector<float>(4096, 0.0f));
-                impulse[0][700] = impulse[1][700] = 0.5f;
-                const auto output = processThrough(instance, impulse, rate, block);
-                const auto latency = static_cast<int>(instance.processor->getLatencySamples());
-                release(instance);
-
-                EXPECT_EQ(latency, quality != 0.0 ? 49 : 0);
-                for (const auto& channel : output)
-                {
-                    const auto peak = std::max_element(channel.begin(), channel.end(),
-                                                       [](float a, float b)
-                                                       { return std::abs(a) < std::abs(b); });
-                    EXPECT_EQ(peak - channel.begin(), 700 + latency);
-                    EXPECT_NEAR(*peak, 0.5f, 0.02f); // the filters round the impulse off a little
-                }
-            }
-}
-
-TEST_F(Vst3Bundle, HostBypassDelaysTheInputByTheLatency)
-{
-    for (const double quality : {1.0, 0.0})
+protected:
+    class Layer final : public format_contract::Layer
     {
-        SCOPED_TRACE(quality);
-        auto instance = createInstance();
-        instance.controller->setParamNormalized(hashedId("quality"), quality);
-        instance.controller->setParamNormalized(hashedId("clip"), 0.8);
-        instance.controller->setParamNormalized(format_tests::bypassId, 1.0);
-        std::vector<std::vector<float>> noise(2, std::vector<float>(6000));
-        uint32_t state = 1;
-        for (auto& channel : noise)
-            for (auto& sample : channel)
-            {
-                state = state * 1664525u + 1013904223u;
-                sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-            }
-        const auto output = processThrough(instance, noise, 48000.0, 256);
-        const auto latency = static_cast<size_t>(instance.processor->getLatencySamples());
-        release(instance);
-
-        for (size_t channel = 0; channel < 2; ++channel)
-            for (size_t i = 0; i < output[channel].size(); ++i)
-                ASSERT_EQ(output[channel][i], i < latency ? 0.0f : noise[channel][i - latency])
-                    << "channel " << channel << " frame " << i;
-    }
-}
-
-// What hosts really do (the shared table of host faults), each case on a
-// fresh instance driven call by call: no crash, every output sample finite,
-// none above the ceiling while active, and the state intact. Blocks longer
-// than the announced maximum are left out: the VST3 contract forbids them,
-// and JUCE's wrapper copies such a block into buffers sized for the maximum
-// before our code runs.
-TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
-{
-    struct Vst3Layer : host_faults::Layer
-    {
-        explicit Vst3Layer(Instance& driven) : instance(driven) {}
+    public:
+        explicit Layer(Instance made) : instance(std::move(made)) {}
+        ~Layer() override
+        {
+            release();
+            Vst3Bundle::release(instance);
+        }
 
         void prepare(double sampleRate, int maximumBlock, int channels) override
         {
             Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maximumBlock, sampleRate};
+            // Some host faults call these while active, which VST3 refuses.
             instance.processor->setupProcessing(setup);
             Vst::SpeakerArrangement layout =
                 channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
@@ -599,7 +440,12 @@ TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
 
         void setParameter(const char* id, double normalised) override
         {
-            instance.controller->setParamNormalized(hashedId(id), normalised);
+            instance.controller->setParamNormalized(idOf(id), normalised);
+        }
+
+        double parameter(const char* id) override
+        {
+            return instance.controller->getParamNormalized(idOf(id));
         }
 
         void process(float* const* in, float* const* out, int channels, int frames) override
@@ -608,41 +454,69 @@ TEST_F(Vst3Bundle, SurvivesWhatHostsReallyDo)
                                    const_cast<float**>(out), channels, frames);
         }
 
-        Instance& instance;
-    };
-
-    for (const auto& c : host_faults::cases(false))
-    {
-        SCOPED_TRACE(c.what);
-        auto instance = createInstance();
-        instance.controller->setParamNormalized(hashedId("clip"), 0.8);
-        instance.controller->setParamNormalized(hashedId("clipCurve"), 0.4);
-        MemoryStream before;
-        ASSERT_EQ(instance.component->getState(&before), kResultOk);
-
-        Vst3Layer layer(instance);
-        host_faults::Driver host(layer);
-        c.run(host);
-        EXPECT_EQ(host.nonFinite, 0);
-        EXPECT_EQ(host.overCeiling, 0);
-
-        MemoryStream after;
-        ASSERT_EQ(instance.component->getState(&after), kResultOk);
-        release(instance);
-        if (!c.changesSettings)
+        std::vector<format_contract::Published> parameters() override
         {
-            EXPECT_EQ(streamBytes(after), streamBytes(before));
-            continue;
+            std::vector<format_contract::Published> published;
+            for (int32 index = 0; index < instance.controller->getParameterCount(); ++index)
+            {
+                Vst::ParameterInfo info{};
+                EXPECT_EQ(instance.controller->getParameterInfo(index, info), kResultOk);
+                const auto title = text(info.title);
+                published.push_back(
+                    {std::string(title.begin(), title.end()), info.defaultNormalizedValue});
+            }
+            return published;
         }
-        auto fresh = createInstance();
-        after.seek(0, IBStream::kIBSeekSet, nullptr);
-        ASSERT_EQ(fresh.component->setState(&after), kResultOk);
-        MemoryStream again;
-        ASSERT_EQ(fresh.component->getState(&again), kResultOk);
-        EXPECT_EQ(streamBytes(again), streamBytes(after));
-        release(fresh);
-    }
+
+        int latency() override { return static_cast<int>(instance.processor->getLatencySamples()); }
+
+        std::vector<char> save() override
+        {
+            MemoryStream saved;
+            EXPECT_EQ(instance.component->getState(&saved), kResultOk);
+            return streamBytes(saved);
+        }
+
+        // As hosts do: the component first, then the controller from the same bytes.
+        bool load(const std::vector<char>& state) override
+        {
+            auto bytes = state;
+            MemoryStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
+            const bool taken = instance.component->setState(&stream) == kResultOk;
+            stream.seek(0, IBStream::kIBSeekSet, nullptr);
+            instance.controller->setComponentState(&stream);
+            return taken;
+        }
+
+        std::pair<int, int> editorSize() override
+        {
+            auto view = owned(instance.controller->createView(Vst::ViewType::kEditor));
+            ViewRect size{};
+            if (view == nullptr || view->getSize(&size) != kResultOk)
+                return {};
+            return {size.getWidth(), size.getHeight()};
+        }
+
+    private:
+        static Vst::ParamID idOf(const char* id)
+        {
+            return id != nullptr ? hashedId(id) : format_tests::bypassId;
+        }
+
+        Instance instance;
+    };
+};
+
+TEST_P(Vst3Contract, Holds)
+{
+    GetParam().run({[this] { return std::make_unique<Layer>(createInstance()); }, "Bypass",
+                    /* hostBypassInState */ true,
+                    /* refusesDamagedState */ false,
+                    /* blocksBeyondTheMaximum */ false});
 }
+
+INSTANTIATE_TEST_SUITE_P(Vst3Bundle, Vst3Contract, testing::ValuesIn(format_contract::checks()),
+                         format_contract::nameOf);
 
 // The view opens at the zoom the user chose last, which the plug-in keeps in
 // a settings file in the user's application-data folder (never in its
