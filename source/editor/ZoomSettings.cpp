@@ -1,6 +1,6 @@
 #include "ZoomSettings.h"
 
-#include "processor/StateBlob.h"
+#include "processor/StrictXml.h"
 
 #include <algorithm>
 

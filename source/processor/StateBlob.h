@@ -9,7 +9,3 @@
 // so does text that is not well-formed XML (on some of it JUCE's parser never
 // returns, so the host would hang).
 std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes);
-
-// True when text of this many bytes is well-formed UTF-8 and well-formed XML
-// under the same rules, so that JUCE's parser can be given it safely.
-bool isSafeXmlText(const char* text, size_t sizeInBytes);
