@@ -107,3 +107,22 @@ set(QUORVEL_HOSTED_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/common/HostedInstance.cpp")
 set(QUORVEL_HOSTED_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/common")
+
+# One of our own format layers as the file a host loads: the layer's sources
+# over the shared code, named for the product with the format's suffix, only
+# the format's entry points visible, and every symbol resolved at link time.
+function(quorvel_add_layer target format suffix)
+    add_library(${target} MODULE ${ARGN})
+    quorvel_own_sources(${ARGN})
+    quorvel_link_shared_code(${target})
+    if(NOT QUORVEL_SANITIZER)
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME "${QUORVEL_PRODUCT_NAME}"
+        SUFFIX "${suffix}"
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Quorvel_artefacts/$<CONFIG>/${format}")
+endfunction()
