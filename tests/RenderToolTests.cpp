@@ -221,6 +221,74 @@ TEST_F(RenderTool, ABypassedRenderIsTheInputFromTheFirstSample)
     }
 }
 
+// Integer samples are rounded to the nearest step (a floor would shift
+// everything by half a step down and turn a quiet sine into a half-wave),
+// and 16-bit output is dithered unless asked not to be.
+TEST_F(RenderTool, IntegerSamplesAreRoundedAndSixteenBitsDithered)
+{
+    // Fractions of a step, through the bypassed clip stage unchanged.
+    const float fractions[] = {0.4f, -0.4f, 0.6f, -0.6f, 1.5f, -1.5f};
+    for (const int bits : {16, 24})
+    {
+        SCOPED_TRACE(bits);
+        const float step = std::ldexp(1.0f, 1 - bits);
+        const auto input = makeSignal(1, 6, [&](int, int i) { return fractions[i] * step; });
+        writeAudio(file("steps.wav"), input, 48000.0);
+        const auto result =
+            run({file("steps.wav").getFullPathName(), "-o", file("steps-out.wav").getFullPathName(),
+                 "--bits", juce::String(bits), "--dither", "none", "--set", "clipBypass=on", "-q"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto output = readAudio(file("steps-out.wav"));
+        const float expected[] = {0.0f, 0.0f, 1.0f, -1.0f, 2.0f, -2.0f}; // ties to even
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(output.getSample(0, i) / step, expected[i]) << fractions[i];
+    }
+
+    // A sine a third of a 16-bit step high (-100 dBFS): rounded alone it is
+    // silence; dithered (the default at 16 bits) it is still there, without
+    // an offset, and the same bytes every time.
+    const double amplitude = std::pow(10.0, -100.0 / 20.0);
+    const auto sine = makeSignal(
+        1, 48000,
+        [amplitude](int, int i)
+        {
+            return static_cast<float>(
+                amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+        });
+    writeAudio(file("quiet.wav"), sine, 48000.0);
+    const auto renderAt16 = [&](const juce::String& name, const juce::StringArray& extra)
+    {
+        juce::StringArray arguments{file("quiet.wav").getFullPathName(),
+                                    "-o",
+                                    file(name).getFullPathName(),
+                                    "--bits",
+                                    "16",
+                                    "--set",
+                                    "clipBypass=on",
+                                    "-q"};
+        arguments.addArray(extra);
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return readAudio(file(name));
+    };
+    const auto rounded = renderAt16("rounded.wav", {"--dither", "none"});
+    EXPECT_EQ(rounded.getMagnitude(0, 0, rounded.getNumSamples()), 0.0f);
+
+    const auto dithered = renderAt16("dithered.wav", {});
+    double correlation = 0.0, sineEnergy = 0.0, sum = 0.0;
+    for (int i = 0; i < dithered.getNumSamples(); ++i)
+    {
+        correlation += static_cast<double>(dithered.getSample(0, i)) * sine.getSample(0, i);
+        sineEnergy += static_cast<double>(sine.getSample(0, i)) * sine.getSample(0, i);
+        sum += dithered.getSample(0, i);
+    }
+    EXPECT_NEAR(correlation / sineEnergy, 1.0, 0.1) << "the sine comes through at its level";
+    EXPECT_LT(std::abs(sum / dithered.getNumSamples()), 0.02 / 32768.0) << "no offset";
+
+    renderAt16("again.wav", {});
+    EXPECT_TRUE(file("again.wav").hasIdenticalContentTo(file("dithered.wav")));
+}
+
 // As a DAW's export: the output lines up with the input and is exactly as
 // long, whatever the latency; --keep-latency writes the raw stream instead.
 TEST_F(RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
@@ -231,11 +299,20 @@ TEST_F(RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
         const char* block;
         const char* quality;
         bool keepLatency;
+        int impulseAt;
         int expectedAt;
+        int frames;
     } cases[] = {
-        {44100.0, "333", "on", false, 100}, {48000.0, "1", "on", false, 100},
-        {96000.0, "47", "on", false, 100},  {48000.0, "512", "off", false, 100},
-        {48000.0, "333", "on", true, 149},  {96000.0, "48", "off", true, 100},
+        {44100.0, "333", "on", false, 100, 100, 1000},
+        {48000.0, "1", "on", false, 100, 100, 1000},
+        {96000.0, "47", "on", false, 100, 100, 1000},
+        {48000.0, "512", "off", false, 100, 100, 1000},
+        {48000.0, "333", "on", true, 100, 149, 1049},
+        {96000.0, "48", "off", true, 100, 100, 1000},
+        // The raw stream is the input and the latency: an impulse near the
+        // end comes out whole.
+        {48000.0, "512", "on", true, 990, 1039, 1049},
+        {48000.0, "512", "on", false, 990, 990, 1000},
     };
     for (const auto& c : cases)
     {
@@ -243,8 +320,8 @@ TEST_F(RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
                                         << c.quality << (c.keepLatency ? ", latency kept" : ""));
         juce::AudioBuffer<float> impulse(2, 1000);
         impulse.clear();
-        impulse.setSample(0, 100, 0.5f);
-        impulse.setSample(1, 100, 0.5f);
+        impulse.setSample(0, c.impulseAt, 0.5f);
+        impulse.setSample(1, c.impulseAt, 0.5f);
         writeAudio(file("impulse.wav"), impulse, c.rate);
         file("out.wav").deleteFile();
 
@@ -262,7 +339,7 @@ TEST_F(RenderTool, OutputLinesUpWithTheInputUnlessTheLatencyIsKept)
         ASSERT_EQ(result.exitCode, 0) << result.output;
 
         const auto output = readAudio(file("out.wav"));
-        ASSERT_EQ(output.getNumSamples(), impulse.getNumSamples());
+        ASSERT_EQ(output.getNumSamples(), c.frames);
         for (int channel = 0; channel < 2; ++channel)
         {
             const float* samples = output.getReadPointer(channel);

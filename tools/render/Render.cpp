@@ -207,16 +207,17 @@ makeProcessor(const RenderOptions& options, const Source& source, std::optional<
 }
 
 // One pass of the source through the processor, measuring both ends and
-// handing what comes out to `writer` (if any). As a DAW's export does, the
-// first `latency` frames of the processed stream are dropped and as many
-// frames of silence follow the input, so the output lines up with the input
-// and is exactly as long (unless the options keep the latency).
+// handing what comes out to `writer` (if any). The input is followed by as
+// many frames of silence as the latency, so the whole stream comes out. As
+// a DAW's export does, its first `latency` frames are then dropped, so the
+// output lines up with the input and is exactly as long; with the latency
+// kept, the whole raw stream is written.
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
                     SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr)
 {
     const int channels = source.channels;
+    const juce::int64 streamFrames = source.frames + processor.getLatencySamples();
     const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
-    const juce::int64 streamFrames = source.frames + latency;
     PassFigures figures;
     figures.inputChannels.resize(static_cast<size_t>(channels));
     figures.outputChannels.resize(static_cast<size_t>(channels));
@@ -363,7 +364,8 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     juce::String why;
     // With --keep-latency up to 49 frames more than the input.
     auto writer = SoundFileWriter::create(temporary.getFile(), format, source.sampleRate,
-                                          source.channels, source.frames + 64, why);
+                                          source.channels, source.frames + 64,
+                                          options.dither.value_or(format.integerBits == 16), why);
     if (writer == nullptr)
         fail(why);
 

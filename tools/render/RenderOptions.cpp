@@ -27,6 +27,8 @@ juce::String renderUsage()
            "  --bits N              output bit depth: 16, 24 or 32 (float; not FLAC);\n"
            "                        default 32 for WAV, RF64 and W64, 24 for AIFF\n"
            "                        and FLAC; Ogg, Opus and MP3 take none\n"
+           "  --dither none|tpdf    noise of one step either way before integer samples\n"
+           "                        are rounded; default tpdf at 16 bits, none at 24\n"
            "  --load-state FILE     restore a saved plug-in state before rendering\n"
            "  --save-state FILE     save the plug-in state after rendering\n"
            "  --keep-latency        write the processed stream as it comes, late by the\n"
@@ -71,8 +73,9 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         const auto& argument = arguments[i];
         const auto takesValue = argument == "-o" || argument == "--output" || argument == "--set" ||
                                 argument == "--block" || argument == "--bits" ||
-                                argument == "--load-state" || argument == "--save-state" ||
-                                argument == "--target-lufs" || argument == "--plot";
+                                argument == "--dither" || argument == "--load-state" ||
+                                argument == "--save-state" || argument == "--target-lufs" ||
+                                argument == "--plot";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -130,6 +133,16 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
                 return std::nullopt;
             }
             options.bitDepth = bits;
+        }
+        else if (argument == "--dither")
+        {
+            const auto kind = arguments[++i];
+            if (kind != "none" && kind != "tpdf")
+            {
+                error = "--dither expects none or tpdf, got '" + kind + "'";
+                return std::nullopt;
+            }
+            options.dither = kind == "tpdf";
         }
         else if (argument == "--target-lufs")
         {

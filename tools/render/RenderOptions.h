@@ -12,7 +12,8 @@ struct RenderOptions
     juce::File output;                // none: derived from the input's name
     juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
     int blockSize = 512;
-    int bitDepth = 0; // 0: 32-bit float for WAV, 24-bit otherwise
+    int bitDepth = 0;           // 0: 32-bit float for WAV, 24-bit otherwise
+    std::optional<bool> dither; // TPDF before integer samples; none given: for 16 bits only
     juce::File loadState;
     juce::File saveState;
     bool quiet = false;

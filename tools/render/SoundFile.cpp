@@ -1,6 +1,7 @@
 #include "SoundFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sndfile.h>
 
 namespace
@@ -128,9 +129,11 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
         {
         case 16:
             chosen.format |= SF_FORMAT_PCM_16;
+            chosen.integerBits = 16;
             break;
         case 24:
             chosen.format |= SF_FORMAT_PCM_24;
+            chosen.integerBits = 24;
             break;
         default:
             if (output.major == SF_FORMAT_FLAC)
@@ -145,10 +148,9 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
                 "': use a .wav, .rf64, .w64, .aif, .aiff, .flac, .ogg, .opus or .mp3 name"};
 }
 
-std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
-                                                         const OutputFormat& format,
-                                                         double sampleRate, int channels,
-                                                         juce::int64 frames, juce::String& error)
+std::unique_ptr<SoundFileWriter>
+SoundFileWriter::create(const juce::File& file, const OutputFormat& format, double sampleRate,
+                        int channels, juce::int64 frames, bool dither, juce::String& error)
 {
     // Refused here, before libsndfile's encoders are set up: its MP3 writer
     // leaks the encoder when it refuses a rate itself.
@@ -181,13 +183,36 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
                 " Hz: " + lastError(nullptr);
         return nullptr;
     }
-    // Integer samples: what lies beyond full scale is held there, never wrapped.
-    sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    return std::unique_ptr<SoundFileWriter>(new SoundFileWriter(handle, channels));
+    return std::unique_ptr<SoundFileWriter>(
+        new SoundFileWriter(handle, channels, format.integerBits, dither));
 }
 
-SoundFileWriter::SoundFileWriter(SNDFILE* f, int channels) : file(f), channelCount(channels) {}
+SoundFileWriter::SoundFileWriter(SNDFILE* f, int channels, int integerBits, bool withDither)
+    : file(f), channelCount(channels), bits(integerBits), dither(withDither && integerBits > 0)
+{
+}
+
+// From 0 to 1 (xorshift64*: fast, and the same on every machine).
+double SoundFileWriter::uniform()
+{
+    noise ^= noise >> 12;
+    noise ^= noise << 25;
+    noise ^= noise >> 27;
+    return static_cast<double>((noise * 0x2545f4914f6cdd1dULL) >> 11) / 9007199254740992.0;
+}
+
+// The sample in steps of the integer format, placed in the top bits of an
+// int as libsndfile takes it (it then drops the low bits, which are zero).
+int SoundFileWriter::quantised(float sample)
+{
+    const double steps = std::ldexp(1.0, bits - 1);
+    double value = static_cast<double>(sample) * steps;
+    if (dither)
+        value += uniform() - uniform();
+    const auto step = std::clamp(std::nearbyint(value), -steps, steps - 1.0);
+    return static_cast<int>(step) * (1 << (32 - bits));
+}
 
 SoundFileWriter::~SoundFileWriter()
 {
@@ -196,14 +221,20 @@ SoundFileWriter::~SoundFileWriter()
 
 bool SoundFileWriter::write(const juce::AudioBuffer<float>& buffer, int start, int n)
 {
-    interleaved.resize(static_cast<size_t>(n) * static_cast<size_t>(channelCount));
+    const auto count = static_cast<size_t>(n) * static_cast<size_t>(channelCount);
+    interleaved.resize(count);
     for (int channel = 0; channel < channelCount; ++channel)
     {
         const auto* samples = buffer.getReadPointer(channel, start);
         for (int i = 0; i < n; ++i)
             interleaved[static_cast<size_t>(i * channelCount + channel)] = samples[i];
     }
-    return sf_writef_float(file, interleaved.data(), n) == n;
+    if (bits == 0)
+        return sf_writef_float(file, interleaved.data(), n) == n;
+    integers.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        integers[i] = quantised(interleaved[i]);
+    return sf_writef_int(file, integers.data(), n) == n;
 }
 
 bool SoundFileWriter::close()

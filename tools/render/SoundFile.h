@@ -48,6 +48,7 @@ struct OutputFormat
     juce::String name;
     juce::String error;     // why the name or the bit depth cannot be written; empty if it can
     std::vector<int> rates; // the only sample rates it carries; none: any
+    int integerBits = 0;    // 16 or 24 for integer samples; 0 for float and the lossy codecs
 };
 
 // WAV (RF64 once it passes 4 GB), RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3 by
@@ -55,6 +56,10 @@ struct OutputFormat
 // family, 24 bits for AIFF and FLAC; the lossy formats take no bit depth.
 OutputFormat outputFormatFor(const juce::File& file, int bits);
 
+// Integer samples are rounded to the nearest step, never truncated, and
+// held at full scale, never wrapped; with dither, TPDF noise of one step
+// either way (the sum of two uniform draws) goes in first, from a fixed seed
+// so that two renders are the same bytes.
 class SoundFileWriter
 {
 public:
@@ -63,7 +68,7 @@ public:
     // for one).
     static std::unique_ptr<SoundFileWriter> create(const juce::File& file,
                                                    const OutputFormat& format, double sampleRate,
-                                                   int channels, juce::int64 frames,
+                                                   int channels, juce::int64 frames, bool dither,
                                                    juce::String& error);
     ~SoundFileWriter();
 
@@ -72,9 +77,15 @@ public:
     bool close();
 
 private:
-    explicit SoundFileWriter(sf_private_tag* file, int channels);
+    SoundFileWriter(sf_private_tag* file, int channels, int integerBits, bool dither);
+    int quantised(float sample);
+    double uniform();
 
     sf_private_tag* file;
     int channelCount;
+    int bits;
+    bool dither;
+    juce::uint64 noise = 0x2545f4914f6cdd1dULL;
     std::vector<float> interleaved;
+    std::vector<int> integers;
 };
