@@ -1,9 +1,12 @@
 #include "TestHelpers.h"
 #include "processor/ClipCurve.h"
 
+#include <csignal>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <map>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace testing_support;
 
@@ -218,6 +221,40 @@ TEST_F(RenderTool, ABypassedRenderIsTheInputFromTheFirstSample)
         const auto output = readAudio(out);
         for (int channel = 0; channel < 2; ++channel)
             ASSERT_TRUE(identicalChannel(output, input, channel));
+    }
+}
+
+// Interrupted, the tool leaves no half-written file behind (its temporary
+// file would be a playable, shorter render) and exits as shells expect.
+TEST_F(RenderTool, AnInterruptedRenderLeavesNoFileBehind)
+{
+    // Long enough, in blocks of one frame with HQ on, to be caught writing.
+    writeAudio(file("long.wav"), makeSignal(2, 48000 * 20, constant(0.5f)), 48000.0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        const std::string tool = QUORVEL_RENDER_TOOL;
+        const auto input = file("long.wav").getFullPathName().toStdString();
+        const auto output = file("out.flac").getFullPathName().toStdString();
+        std::vector<std::string> arguments{tool, input,   "-o",         output, "--block",
+                                           "1",  "--set", "quality=on", "-q"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+        // Until the tool is writing its temporary file.
+        for (int wait = 0; wait < 1000 && filesInFolder().size() < 2; ++wait)
+            juce::Thread::sleep(10);
+        ASSERT_EQ(filesInFolder().size(), 2) << "nothing written within 10 s";
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(filesInFolder(), juce::StringArray{"long.wav"});
     }
 }
 

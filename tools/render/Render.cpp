@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "PendingFiles.h"
 #include "Plot.h"
 #include "SoundFile.h"
 #include "Summary.h"
@@ -105,6 +106,7 @@ void loadState(QuorvelAudioProcessor& processor, const juce::File& file)
 void replaceAtomically(const juce::File& target, const juce::MemoryBlock& data)
 {
     juce::TemporaryFile temporary(target);
+    const PendingFiles::Scope pending(temporary.getFile());
     if (!temporary.getFile().replaceWithData(data.getData(), data.getSize()) ||
         !temporary.overwriteTargetFileWithTemporary())
         fail("cannot write '" + target.getFullPathName() + "'");
@@ -361,6 +363,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
         fail(format.error, renderUsageError);
 
     juce::TemporaryFile temporary(output);
+    const PendingFiles::Scope pending(temporary.getFile());
     juce::String why;
     // With --keep-latency up to 49 frames more than the input.
     auto writer = SoundFileWriter::create(temporary.getFile(), format, source.sampleRate,

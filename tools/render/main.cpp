@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "PendingFiles.h"
 #include "Render.h"
 
 #include <iostream>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         return renderSucceeded;
     }
 
+    PendingFiles::removeOnInterrupt();
     if (options->inputs.size() > 1)
         return runBatch(*options, std::cout, std::cerr);
     return runRender(*options, std::cout, std::cerr);
