@@ -652,6 +652,8 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
     };
     withPatchedHeader("fast.wav", "fmt ", 12, 2000000000u);
     withPatchedHeader("endless.wav", "data", 4, 0x7fffff00u);
+    // The size a streaming writer leaves when it cannot know the length.
+    withPatchedHeader("streamed.wav", "data", 4, 0xffffffffu);
     withPatchedHeader("greedy.wav", "fmt ", 4, 0xfffffff0u);
     // The same after the audio data (found by fuzzing: a sampler chunk).
     writeAudio(file("greedy-after.wav"), makeSignal(1, 100, constant(0.1f)), 48000.0, 16);
@@ -706,6 +708,15 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         file("cut.flac").loadFileAsData(bytes);
         file("cut.flac").replaceWithData(bytes.getData(), bytes.getSize() / 2);
     }
+    // Uncompressed files cut short, as by a broken download or a full disk:
+    // libsndfile counts what is there, the header says what is missing.
+    for (const char* name : {"cut.wav", "cut.aiff", "cut.w64", "cut.rf64"})
+    {
+        writeAudio(file(name), makeSignal(2, 20000, sine(300.0, 48000.0, 0.5f)), 48000.0, 24);
+        juce::MemoryBlock bytes;
+        file(name).loadFileAsData(bytes);
+        file(name).replaceWithData(bytes.getData(), bytes.getSize() / 2);
+    }
     // Metadata the tool never uses, well formed or not: AIFF markers and
     // comments that fit their chunks, and WAV XML chunks (JUCE's XML parser
     // never returned from some malformed text).
@@ -728,7 +739,12 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         const char* reason; // refused
     } cases[] = {
         {"fast.wav", 0, "supported are 8000 to 768000 Hz"},
-        {"endless.wav", 100, nullptr},
+        {"endless.wav", 0, "its audio breaks off at frame 100 of the"},
+        {"streamed.wav", 100, nullptr},
+        {"cut.wav", 0, "its audio breaks off at frame 99"},
+        {"cut.aiff", 0, "its audio breaks off at frame 99"},
+        {"cut.w64", 0, "its audio breaks off at frame 99"},
+        {"cut.rf64", 0, "its audio breaks off at frame"},
         {"greedy.wav", 0, "Short 'fmt ' chunk"},
         {"greedy-after.wav", 100, nullptr},
         {"comments.aiff", 0, "as audio: Unspecified internal error"},
@@ -763,6 +779,82 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << "one line: " << result.output;
         EXPECT_FALSE(output.exists());
     }
+}
+
+namespace
+{
+// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, unreflected.
+juce::uint32 oggChecksum(const juce::uint8* bytes, size_t size)
+{
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<juce::uint32>(bytes[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+} // namespace
+
+// A lossy stream's stated length is its decoder's estimate (Vorbis takes it
+// from the last page's granule position), which real files overstate by a
+// little: the decoded audio is the length, rendered whole and without a
+// word; a stream that ends far short of it is damaged.
+TEST_F(RenderTool, ALossyStreamIsAsLongAsItsDecodedAudio)
+{
+    // Ogg Vorbis as libsndfile writes it (through the tool), its last page
+    // then claiming more.
+    writeAudio(file("tone.wav"), makeSignal(2, 144000, sine(440.0, 48000.0, 0.5f)), 48000.0);
+    const auto made =
+        run({file("tone.wav").getFullPathName(), "-o", file("tone.ogg").getFullPathName(), "-q"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const auto withLastGranuleAhead = [&](const char* name, juce::int64 ahead)
+    {
+        ASSERT_TRUE(file("tone.ogg").copyFileTo(file(name)));
+        juce::MemoryBlock bytes;
+        file(name).loadFileAsData(bytes);
+        auto* data = static_cast<juce::uint8*>(bytes.getData());
+        size_t last = 0;
+        for (size_t at = 0; at + 27 <= bytes.getSize();)
+        {
+            ASSERT_EQ(std::memcmp(data + at, "OggS", 4), 0);
+            last = at;
+            const size_t segments = data[at + 26];
+            size_t body = 0;
+            for (size_t i = 0; i < segments; ++i)
+                body += data[at + 27 + i];
+            at += 27 + segments + body;
+        }
+        juce::int64 granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = (granule << 8) | data[last + 6 + static_cast<size_t>(i)];
+        granule += ahead;
+        for (int i = 0; i < 8; ++i)
+            data[last + 6 + static_cast<size_t>(i)] = static_cast<juce::uint8>(granule >> (8 * i));
+        std::memset(data + last + 22, 0, 4);
+        const auto crc = oggChecksum(data + last, bytes.getSize() - last);
+        for (int i = 0; i < 4; ++i)
+            data[last + 22 + static_cast<size_t>(i)] = static_cast<juce::uint8>(crc >> (8 * i));
+        file(name).replaceWithData(bytes.getData(), bytes.getSize());
+    };
+    withLastGranuleAhead("overstated.ogg", 2000);
+    withLastGranuleAhead("broken.ogg", 48000);
+
+    const auto out = file("out.wav");
+    auto result =
+        run({file("overstated.ogg").getFullPathName(), "-o", out.getFullPathName(), "-q"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(result.output.contains("damaged")) << result.output;
+    const auto frames = readAudio(out).getNumSamples();
+    EXPECT_GE(frames, 144000);
+    EXPECT_LT(frames, 146000) << "what was decoded, not what the page claims";
+
+    out.deleteFile();
+    result = run({file("broken.ogg").getFullPathName(), "-o", out.getFullPathName(), "-q"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.output.contains("of the 192000 it claims")) << result.output;
+    EXPECT_FALSE(out.exists());
 }
 
 TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)

@@ -33,6 +33,11 @@ constexpr double demoSampleRate = 48000.0;
 constexpr double minimumSampleRate = 8000.0;
 constexpr double maximumSampleRate = 768000.0;
 
+// How far a lossy stream's decoded audio may fall short of the length its
+// container states: Vorbis's largest block, more than MP3's or Opus's
+// framing and delay.
+constexpr juce::int64 codecFraming = 8192;
+
 constexpr int demoChannels = 2;
 constexpr int demoFrames = 3 * 48000;
 
@@ -180,6 +185,10 @@ void openSource(const juce::File& input, Source& source)
     if (reader->frames() < 0 || reader->frames() > (juce::int64{1} << 40))
         fail("'" + input.getFileName() + "' is damaged: its header claims " +
              juce::String(reader->frames()) + " frames");
+    if (reader->claimedFrames() > reader->frames())
+        fail("'" + input.getFileName() + "' is damaged: its audio breaks off at frame " +
+             juce::String(reader->frames()) + " of the " + juce::String(reader->claimedFrames()) +
+             " it claims");
     if (!(reader->sampleRate() >= minimumSampleRate && reader->sampleRate() <= maximumSampleRate))
         fail("'" + input.getFileName() + "' has a sample rate of " +
              juce::String(reader->sampleRate()) + " Hz; supported are " +
@@ -218,7 +227,7 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                     SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr)
 {
     const int channels = source.channels;
-    const juce::int64 streamFrames = source.frames + processor.getLatencySamples();
+    juce::int64 streamFrames = source.frames + processor.getLatencySamples();
     const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
     PassFigures figures;
     figures.inputChannels.resize(static_cast<size_t>(channels));
@@ -232,12 +241,11 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     juce::MidiBuffer midi;
     for (juce::int64 done = 0; done < streamFrames;)
     {
-        const int n =
-            static_cast<int>(std::min<juce::int64>(options.blockSize, streamFrames - done));
+        int n = static_cast<int>(std::min<juce::int64>(options.blockSize, streamFrames - done));
         buffer.setSize(channels, n, false, false, true);
         buffer.clear();
         // The part of this block that is input; the rest is the silence after it.
-        const int fromInput = static_cast<int>(std::clamp<juce::int64>(source.frames - done, 0, n));
+        int fromInput = static_cast<int>(std::clamp<juce::int64>(source.frames - done, 0, n));
         if (fromInput > 0)
         {
             juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), channels, 0,
@@ -245,9 +253,20 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
             if (source.reader == nullptr)
                 writeDemoSignal(inputPart, done, fromInput);
             else if (const int got = source.reader->read(inputPart, fromInput); got < fromInput)
-                fail("'" + source.name + "' is damaged: its audio breaks off at frame " +
-                     juce::String(done + got) + " of the " + juce::String(source.frames) +
-                     " it claims");
+            {
+                if (!source.reader->lengthIsEstimated() ||
+                    source.frames - (done + got) > codecFraming)
+                    fail("'" + source.name + "' is damaged: its audio breaks off at frame " +
+                         juce::String(done + got) + " of the " + juce::String(source.frames) +
+                         " it claims");
+                // The decoded audio is the length: the stream ends that much
+                // earlier, the silence after the input (cleared above) follows.
+                source.frames = done + got;
+                streamFrames = source.frames + processor.getLatencySamples();
+                fromInput = got;
+                n = static_cast<int>(std::min<juce::int64>(n, streamFrames - done));
+                buffer.setSize(channels, n, true, false, true);
+            }
             for (int channel = 0; channel < channels; ++channel)
                 figures.inputChannels[static_cast<size_t>(channel)].add(
                     buffer.getReadPointer(channel), fromInput);

@@ -1,5 +1,7 @@
 #include "SoundFile.h"
 
+#include "DeclaredLength.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sndfile.h>
@@ -16,6 +18,28 @@ int bytesPerSample(int format)
         return 3;
     default:
         return 4;
+    }
+}
+
+// Bytes per sample of an uncompressed encoding; 0 for the others.
+int uncompressedBytes(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -72,12 +96,18 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const juce::File& file, j
         error = lastError(nullptr).replaceCharacters("\r\n", "  ");
         return nullptr;
     }
-    return std::unique_ptr<SoundFileReader>(
+    std::unique_ptr<SoundFileReader> reader(
         new SoundFileReader(handle, info.channels, info.samplerate, info.frames));
+    const auto major = info.format & SF_FORMAT_TYPEMASK;
+    reader->estimated = major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
+    const auto frameBytes = info.channels * uncompressedBytes(info.format);
+    if (const auto bytes = declaredAudioBytes(file); bytes.has_value() && frameBytes > 0)
+        reader->claimed = std::max(reader->claimed, *bytes / frameBytes);
+    return reader;
 }
 
 SoundFileReader::SoundFileReader(SNDFILE* f, int channels, double sampleRate, juce::int64 frames)
-    : file(f), channelCount(channels), rate(sampleRate), frameCount(frames)
+    : file(f), channelCount(channels), rate(sampleRate), frameCount(frames), claimed(frames)
 {
 }
 

@@ -23,6 +23,13 @@ public:
     double sampleRate() const { return rate; }
     // As the header claims it; damaged files can claim more than they hold.
     juce::int64 frames() const { return frameCount; }
+    // For the lossy codecs the length is the decoder's estimate (Vorbis's
+    // from granule positions, say), which can differ from the decoded audio
+    // by what the codec's framing explains: the decoded audio is the length.
+    bool lengthIsEstimated() const { return estimated; }
+    // Where an uncompressed file is cut short: the frames its header claims,
+    // more than it holds (libsndfile counts what is there).
+    juce::int64 claimedFrames() const { return claimed; }
 
     // Reads the next n frames into the buffer's first n samples; returns how
     // many it read, fewer where the audio ends or breaks off.
@@ -37,6 +44,8 @@ private:
     int channelCount;
     double rate;
     juce::int64 frameCount;
+    juce::int64 claimed;
+    bool estimated = false;
     juce::int64 framesRead = 0;
     std::vector<float> interleaved;
 };
