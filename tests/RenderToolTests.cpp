@@ -406,6 +406,12 @@ TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
     EXPECT_TRUE(text.output.contains("in         -23.0 LUFS")) << text.output;
     EXPECT_TRUE(text.output.contains("out        -23.0 LUFS")) << text.output;
     EXPECT_TRUE(text.output.contains("change: +0.0 LU at -23.0 dBTP")) << text.output;
+    // A change too small to show has no minus sign.
+    const auto quieter = run({file("tech3341.wav").getFullPathName(), "-o",
+                              file("out.wav").getFullPathName(), "--set", "output=-0.04", "-q"});
+    ASSERT_EQ(quieter.exitCode, 0) << quieter.output;
+    EXPECT_TRUE(quieter.output.contains("change: +0.0 LU")) << quieter.output;
+    EXPECT_FALSE(quieter.output.contains("-0.0")) << quieter.output;
 
     const auto json = run({file("tech3341.wav").getFullPathName(), "-o",
                            file("out.wav").getFullPathName(), "-q", "--json"});
@@ -564,6 +570,24 @@ TEST_F(RenderTool, RendersManyFilesIntoAFolder)
         run({file("one.wav").getFullPathName(), file("two.aiff").getFullPathName()});
     EXPECT_EQ(noFolder.exitCode, 2);
     EXPECT_TRUE(noFolder.output.contains("several inputs need -o FOLDER"));
+
+    // Into a folder in one format whatever came in.
+    const auto asFlac = run({file("one.wav").getFullPathName(), file("two.aiff").getFullPathName(),
+                             "-o", file("flac").getFullPathName(), "--format", "flac", "-q"});
+    ASSERT_EQ(asFlac.exitCode, 0) << asFlac.output;
+    for (const auto* name : {"one.flac", "two.flac"})
+        EXPECT_EQ(readAudio(file("flac").getChildFile(name)).getNumSamples() > 0, true) << name;
+
+    // One input and a folder: a name ending in a slash is a folder (made if
+    // need be), and so is a folder that exists.
+    for (const auto& target :
+         {file("made").getFullPathName() + "/", file("flac").getFullPathName()})
+    {
+        SCOPED_TRACE(target);
+        const auto one = run({file("two.aiff").getFullPathName(), "-o", target, "-q"});
+        ASSERT_EQ(one.exitCode, 0) << one.output;
+        EXPECT_TRUE(juce::File(target).getChildFile("two.aiff").existsAsFile()) << one.output;
+    }
 }
 
 TEST_F(RenderTool, ReadsAndWritesEveryCommonFormatInMonoAndStereo)
@@ -717,6 +741,16 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         file(name).loadFileAsData(bytes);
         file(name).replaceWithData(bytes.getData(), bytes.getSize() / 2);
     }
+    // An MP3 file garbled in the middle: libmpg123 has notes of its own on
+    // it, which stay off the terminal; the tool says what is wrong in one line.
+    writeAudio(file("garbled.mp3"), makeSignal(2, 144000, sine(300.0, 48000.0, 0.5f)), 48000.0);
+    {
+        juce::MemoryBlock bytes;
+        file("garbled.mp3").loadFileAsData(bytes);
+        for (size_t i = bytes.getSize() / 3; i < bytes.getSize() / 3 + 3000; ++i)
+            bytes[i] = static_cast<char>((i * 37) & 0xff);
+        file("garbled.mp3").replaceWithData(bytes.getData(), bytes.getSize());
+    }
     // Metadata the tool never uses, well formed or not: AIFF markers and
     // comments that fit their chunks, and WAV XML chunks (JUCE's XML parser
     // never returned from some malformed text).
@@ -741,6 +775,7 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         {"fast.wav", 0, "supported are 8000 to 768000 Hz"},
         {"endless.wav", 0, "its audio breaks off at frame 100 of the"},
         {"streamed.wav", 100, nullptr},
+        {"garbled.mp3", 0, "its audio breaks off at frame"},
         {"cut.wav", 0, "its audio breaks off at frame 99"},
         {"cut.aiff", 0, "its audio breaks off at frame 99"},
         {"cut.w64", 0, "its audio breaks off at frame 99"},
@@ -872,46 +907,73 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     const auto in = file("in.wav").getFullPathName();
     const auto existing = file("existing.wav").getFullPathName();
     const auto at96k = file("96k.wav").getFullPathName();
+    const auto out = file("out.wav").getFullPathName();
+    const auto nowhere = file("nowhere").getFullPathName();
+    ASSERT_TRUE(file("a-folder").createDirectory());
+    writeAudio(file("a-folder/in.flac"), makeSignal(1, 100, constant(0.1f)), 48000.0, 16);
+    // Exit 1 for an input the tool cannot use, 2 for a request it cannot
+    // carry out; either way before any audio is written.
     const struct
     {
         juce::StringArray arguments;
-        const char* reason;
+        juce::String reason;
+        int code;
     } cases[] = {
-        {{file("missing.wav").getFullPathName(), "-o", existing}, "no such input file"},
-        {{file("notes.wav").getFullPathName(), "-o", existing}, "as audio: Format not recognised"},
-        {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo"},
-        {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'"},
-        {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB"},
-        {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB"},
-        {{in, "-o", existing, "--set", "clip=loud"}, "must be a number"},
-        {{in, "-o", existing, "--set", "quality=maybe"}, "must be on or off"},
-        {{in, "-o", existing, "--set", "clip"}, "expects ID=VALUE"},
-        {{in, "-o", in}, "is the input"},
-        {{in, "-o", folder.getFullPathName() + "/./in.wav"}, "is the input"},
-        {{in, "-o", file("out.m4a").getFullPathName()}, "use a .wav, .rf64, .w64, .aif, .aiff,"},
+        {{file("missing.wav").getFullPathName(), "-o", existing}, "no such input file", 1},
+        {{file("a-folder").getFullPathName(), "-o", out}, "is a folder, not an audio file", 1},
+        {{file("notes.wav").getFullPathName(), "-o", existing},
+         "as audio: Format not recognised",
+         1},
+        {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo", 1},
+        {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'", 2},
+        {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB", 2},
+        {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB", 2},
+        {{in, "-o", existing, "--set", "clip=loud"}, "must be a number", 2},
+        {{in, "-o", existing, "--set", "quality=maybe"}, "must be on or off", 2},
+        {{in, "-o", existing, "--set", "clip"}, "expects ID=VALUE", 2},
+        {{in, "-o", in}, "is the input", 2},
+        {{in, "-o", folder.getFullPathName() + "/./in.wav"}, "is the input", 2},
+        {{in, "-o", folder.getFullPathName() + "/"}, "is the input", 2},
+        {{in, "-o", file("out.m4a").getFullPathName()}, "use a .wav, .rf64, .w64, .aif, .aiff,", 2},
         {{in, "-o", file("out.flac").getFullPathName(), "--bits", "32"},
-         "FLAC cannot be written at 32 bits"},
+         "FLAC cannot be written at 32 bits",
+         2},
         {{in, "-o", file("out.ogg").getFullPathName(), "--bits", "16"},
-         "Ogg Vorbis has no bit depth"},
+         "Ogg Vorbis has no bit depth",
+         2},
         {{at96k, "-o", file("out.mp3").getFullPathName()},
-         "cannot write MP3 at 96000 Hz; it carries"},
-        {{in, "-o", existing, "--block", "0"}, "--block expects a whole number"},
-        {{in, "-o", existing, "--block", "12x"}, "--block expects a whole number"},
+         "cannot write MP3 at 96000 Hz; it carries",
+         2},
+        {{in, "-o", nowhere + "/x.wav"}, "': there is no folder '" + nowhere, 2},
+        {{in, "-o", out, "--plot", nowhere + "/p.png"}, "cannot write the plot '", 2},
+        {{in, "-o", out, "--save-state", nowhere + "/s.state"}, "cannot write the state '", 2},
+        {{in, "-o", existing, "--block", "0"}, "--block expects a whole number", 2},
+        {{in, "-o", existing, "--block", "12x"}, "--block expects a whole number", 2},
+        {{in, "-o", existing, "--dither", "maybe"}, "--dither expects none or tpdf", 2},
+        {{in, "-o", existing, "--format", "flac"}, "--format names the outputs' format in a", 2},
+        {{in, "-o", nowhere + "/", "--format", "m4a"}, "--format expects wav, rf64", 2},
+        {{in, file("a-folder/in.flac").getFullPathName(), "-o", nowhere, "--format", "mp3"},
+         "two inputs would render to the same name 'in.mp3'",
+         2},
         {{in, "-o", existing, "--load-state", file("bad.state").getFullPathName()},
-         "is not a saved plug-in state"},
+         "is not a saved plug-in state",
+         1},
         {{in, "-o", existing, "--load-state", file("none.state").getFullPathName()},
-         "cannot read state file"},
-        {{in, "-o", existing, "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{in, in, "-o", existing}, "several inputs render into a folder, and"},
-        {{in, in, "-o", file("folder").getFullPathName()}, "two inputs share the name 'in.wav'"},
-        {{in, "-o"}, "needs a value"},
+         "cannot read state file",
+         1},
+        {{in, "-o", existing, "--frobnicate"}, "unknown option '--frobnicate'", 2},
+        {{in, in, "-o", existing}, "several inputs render into a folder, and", 2},
+        {{in, in, "-o", file("folder").getFullPathName()},
+         "two inputs would render to the same name 'in.wav'",
+         2},
+        {{in, "-o"}, "needs a value", 2},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.arguments.joinIntoString(" "));
         const auto result = run(c.arguments);
-        EXPECT_NE(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, c.code);
         EXPECT_TRUE(result.output.startsWith("quorvel-render: error: ")) << result.output;
         EXPECT_TRUE(result.output.contains(c.reason)) << result.output;
         EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << "one line: " << result.output;
@@ -921,6 +983,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         EXPECT_EQ(inputAfter, inputBefore);
         EXPECT_EQ(file("existing.wav").loadFileAsString(), "keep me");
         EXPECT_EQ(filesInFolder(), filesBefore);
+        EXPECT_FALSE(file("nowhere").exists());
     }
 }
 

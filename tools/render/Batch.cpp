@@ -27,10 +27,8 @@ juce::String withoutPrefix(const std::string& message)
 
 juce::String change(const RenderSummary& summary)
 {
-    const double lu = summary.figures.output.integratedLufs - summary.figures.input.integratedLufs;
-    if (!std::isfinite(lu))
-        return "n/a";
-    return (lu >= 0.0 ? "+" : "") + juce::String(lu, 1) + " LU";
+    return signedTenths(
+        summary.figures.output.integratedLufs - summary.figures.input.integratedLufs, "LU");
 }
 
 void printTable(std::ostream& out, const RenderOptions& options,
@@ -76,7 +74,9 @@ int runBatch(const RenderOptions& options, std::ostream& out, std::ostream& err)
             auto single = options;
             single.input = inputs[index];
             single.inputs = {inputs[index]};
-            single.output = options.output.getChildFile(inputs[index].getFileName());
+            single.output = outputInFolder(options, inputs[index]);
+            single.outputIsFolder = false;
+            single.format = {};
             single.quiet = true;
             single.json = false;
             std::ostringstream ignored, error;

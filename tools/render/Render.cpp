@@ -170,6 +170,8 @@ struct Source
 void openSource(const juce::File& input, Source& source)
 {
     source.name = input.getFileName();
+    if (input.isDirectory())
+        fail("'" + input.getFullPathName() + "' is a folder, not an audio file");
     if (!input.existsAsFile())
         fail("no such input file '" + input.getFullPathName() + "'");
     juce::String why;
@@ -351,13 +353,51 @@ void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProce
     const double change = figures.output.integratedLufs - figures.input.integratedLufs;
     const auto title =
         source + ": in " + tenths(figures.input.integratedLufs, "LUFS") + ", out " +
-        tenths(figures.output.integratedLufs, "LUFS") + " (" + (change >= 0.0 ? "+" : "") +
-        tenths(change, "LU") + " at " + tenths(figures.output.truePeakDbtp, "dBTP") + "), clip " +
+        tenths(figures.output.integratedLufs, "LUFS") + " (" + signedTenths(change, "LU") + " at " +
+        tenths(figures.output.truePeakDbtp, "dBTP") + "), clip " +
         juce::String(raw(clipInfo.id), 2) + " dB, curve " + juce::String(raw(clipCurveInfo.id), 0);
     juce::MemoryOutputStream png;
     if (!juce::PNGImageFormat().writeImageToStream(plot.draw(settings, title), png))
         fail("cannot draw the plot");
     replaceAtomically(file, png.getMemoryBlock());
+}
+
+// A file the request names to be written: its folder must be there to take
+// it, found before any audio is.
+void checkWritable(const juce::File& file, const char* what)
+{
+    const auto folder = file.getParentDirectory();
+    if (!folder.isDirectory())
+        fail("cannot write " + juce::String(what) + " '" + file.getFullPathName() +
+                 "': there is no folder '" + folder.getFullPathName() + "'",
+             renderUsageError);
+    if (file.isDirectory())
+        fail("cannot write " + juce::String(what) + " '" + file.getFullPathName() +
+                 "': it is a folder",
+             renderUsageError);
+    if (!folder.hasWriteAccess())
+        fail("cannot write " + juce::String(what) + " '" + file.getFullPathName() +
+                 "': the folder is not writable",
+             renderUsageError);
+}
+
+juce::File outputFor(const RenderOptions& options, const Source& source)
+{
+    const auto named = options.input != juce::File()
+                           ? options.input.getFileNameWithoutExtension() + "-quorvel.wav"
+                           : juce::String("quorvel-demo.wav");
+    if (options.outputIsFolder)
+    {
+        if (!options.output.isDirectory() && !options.output.createDirectory())
+            fail("cannot make the folder '" + options.output.getFullPathName() + "'",
+                 renderUsageError);
+        return source.reader != nullptr ? outputInFolder(options, options.input)
+                                        : options.output.getChildFile(named);
+    }
+    if (options.output != juce::File())
+        return options.output;
+    return source.reader != nullptr ? options.input.getSiblingFile(named)
+                                    : juce::File::getCurrentWorkingDirectory().getChildFile(named);
 }
 
 int render(const RenderOptions& options, std::ostream& out, RenderSummary& summary)
@@ -366,13 +406,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     if (options.input != juce::File())
         openSource(options.input, source);
 
-    const auto output =
-        options.output != juce::File()
-            ? options.output
-            : (source.reader == nullptr
-                   ? juce::File::getCurrentWorkingDirectory().getChildFile("quorvel-demo.wav")
-                   : options.input.getSiblingFile(options.input.getFileNameWithoutExtension() +
-                                                  "-quorvel.wav"));
+    const auto output = outputFor(options, source);
     if (source.reader != nullptr && sameFile(options.input, output))
         fail("the output '" + output.getFullPathName() + "' is the input; choose another name",
              renderUsageError);
@@ -380,6 +414,13 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     const auto format = outputFormatFor(output, options.bitDepth);
     if (format.error.isNotEmpty())
         fail(format.error, renderUsageError);
+    if (const auto refusal = rateRefusal(format, source.sampleRate); refusal.isNotEmpty())
+        fail(refusal, renderUsageError);
+    checkWritable(output, "the output");
+    if (options.plot != juce::File())
+        checkWritable(options.plot, "the plot");
+    if (options.saveState != juce::File())
+        checkWritable(options.saveState, "the state");
 
     juce::TemporaryFile temporary(output);
     const PendingFiles::Scope pending(temporary.getFile());

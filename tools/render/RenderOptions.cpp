@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "SoundFile.h"
+
 #include "processor/ParameterInfo.h"
 
 juce::String renderUsage()
@@ -17,7 +19,11 @@ juce::String renderUsage()
                "                        .wav, .rf64, .w64, .aif/.aiff, .flac, .ogg,\n"
                "                        .opus or .mp3;\n"
                "                        default INPUT-quorvel.wav, or quorvel-demo.wav;\n"
-               "                        with several inputs, the folder to render into\n"
+               "                        a folder (one that exists, or a name ending in /,\n"
+               "                        which is made) renders each input under its own\n"
+               "                        name; several inputs need one\n"
+               "  --format EXT          into a folder: write every output as EXT (wav,\n"
+               "                        flac, mp3, ...) instead of its input's format\n"
                "  --set ID=VALUE        set a parameter in its own units, for example\n"
                "                        --set clip=7.5 --set quality=on (repeatable)\n"
                "                        ids: ") +
@@ -73,9 +79,9 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         const auto& argument = arguments[i];
         const auto takesValue = argument == "-o" || argument == "--output" || argument == "--set" ||
                                 argument == "--block" || argument == "--bits" ||
-                                argument == "--dither" || argument == "--load-state" ||
-                                argument == "--save-state" || argument == "--target-lufs" ||
-                                argument == "--plot";
+                                argument == "--dither" || argument == "--format" ||
+                                argument == "--load-state" || argument == "--save-state" ||
+                                argument == "--target-lufs" || argument == "--plot";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -101,7 +107,21 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         }
         else if (argument == "-o" || argument == "--output")
         {
-            options.output = fileArgument(arguments[++i]);
+            const auto path = arguments[++i];
+            options.output = fileArgument(path);
+            options.outputIsFolder = path.endsWithChar('/') || options.output.isDirectory();
+        }
+        else if (argument == "--format")
+        {
+            options.format = arguments[++i].trimCharactersAtStart(".").toLowerCase();
+            const auto format = outputFormatFor(juce::File("/x." + options.format), 0);
+            if (options.format.isEmpty() || format.format == 0)
+            {
+                error = "--format expects wav, rf64, w64, aif, aiff, flac, ogg, oga, opus or mp3, "
+                        "got '" +
+                        arguments[i] + "'";
+                return std::nullopt;
+            }
         }
         else if (argument == "--set")
         {
@@ -202,6 +222,7 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
                     options.output.getFullPathName() + "' is a file";
             return std::nullopt;
         }
+        options.outputIsFolder = true;
         if (options.saveState != juce::File() || options.plot != juce::File())
         {
             error = "--save-state and --plot take a single input";
@@ -210,20 +231,35 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         juce::StringArray names;
         for (const auto& input : options.inputs)
         {
-            if (names.contains(input.getFileName()))
+            const auto name = outputInFolder(options, input).getFileName();
+            if (names.contains(name))
             {
-                error = "two inputs share the name '" + input.getFileName() +
+                error = "two inputs would render to the same name '" + name +
                         "'; each renders into the folder under its own name";
                 return std::nullopt;
             }
-            names.add(input.getFileName());
+            names.add(name);
         }
     }
 
+    if (options.format.isNotEmpty() && !options.outputIsFolder)
+    {
+        error = "--format names the outputs' format in a folder; with one file, its name's "
+                "extension does";
+        return std::nullopt;
+    }
     if (options.targetLufs.has_value() && options.parameters.containsKey("clip"))
     {
         error = "--target-lufs chooses the clip amount itself; leave out --set clip";
         return std::nullopt;
     }
     return options;
+}
+
+juce::File outputInFolder(const RenderOptions& options, const juce::File& input)
+{
+    const auto name = options.format.isEmpty()
+                          ? input.getFileName()
+                          : input.getFileNameWithoutExtension() + "." + options.format;
+    return options.output.getChildFile(name);
 }

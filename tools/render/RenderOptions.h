@@ -10,6 +10,8 @@ struct RenderOptions
     juce::File input;                 // none: render the built-in demo signal
     std::vector<juce::File> inputs;   // every input given; more than one renders them all
     juce::File output;                // none: derived from the input's name
+    bool outputIsFolder = false;      // -o named a folder (a trailing slash or one that exists)
+    juce::String format;              // with a folder: the outputs' extension; none: the input's
     juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
     int blockSize = 512;
     int bitDepth = 0;           // 0: 32-bit float for WAV, 24-bit otherwise
@@ -30,3 +32,7 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
                                                 juce::String& error);
 
 juce::String renderUsage();
+
+// Where an input renders to inside the output folder: under its own name,
+// with the extension --format gives if any.
+juce::File outputInFolder(const RenderOptions& options, const juce::File& input);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <mutex>
 #include <sndfile.h>
+#include <unistd.h>
 
 namespace
 {
@@ -43,6 +46,53 @@ int uncompressedBytes(int format)
     }
 }
 
+// libmpg123, under libsndfile, writes its own notes on damaged MP3 frames
+// (resyncs, skipped bytes) straight to the standard error, between the
+// tool's one-line messages. While libsndfile reads, they go nowhere. Batch
+// renders read on several threads: the first in sends the descriptor away,
+// the last out brings it back.
+class QuietStandardError
+{
+public:
+    explicit QuietStandardError(bool quiet) : active(quiet)
+    {
+        if (!active)
+            return;
+        const std::lock_guard<std::mutex> hold(lock);
+        if (depth++ == 0)
+        {
+            saved = ::dup(STDERR_FILENO);
+            const int nowhere = ::open("/dev/null", O_WRONLY);
+            if (nowhere >= 0)
+            {
+                ::dup2(nowhere, STDERR_FILENO);
+                ::close(nowhere);
+            }
+        }
+    }
+
+    ~QuietStandardError()
+    {
+        if (!active)
+            return;
+        const std::lock_guard<std::mutex> hold(lock);
+        if (--depth == 0 && saved >= 0)
+        {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        }
+    }
+
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    bool active;
+    static inline std::mutex lock;
+    static inline int depth = 0;
+    static inline int saved = -1;
+};
+
 juce::String lastError(SNDFILE* file)
 {
     return juce::String(sf_strerror(file)).trim();
@@ -77,6 +127,7 @@ const Extension outputs[] = {
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const juce::File& file, juce::String& error)
 {
     const auto path = file.getFullPathName().toRawUTF8();
+    const QuietStandardError quiet(true);
     SF_INFO info{};
     auto* handle = sf_open(path, SFM_READ, &info);
     if (handle != nullptr && info.frames == SF_COUNT_MAX && info.channels > 0)
@@ -100,6 +151,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const juce::File& file, j
         new SoundFileReader(handle, info.channels, info.samplerate, info.frames));
     const auto major = info.format & SF_FORMAT_TYPEMASK;
     reader->estimated = major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
+    reader->mpeg = major == SF_FORMAT_MPEG;
     const auto frameBytes = info.channels * uncompressedBytes(info.format);
     if (const auto bytes = declaredAudioBytes(file); bytes.has_value() && frameBytes > 0)
         reader->claimed = std::max(reader->claimed, *bytes / frameBytes);
@@ -119,6 +171,7 @@ SoundFileReader::~SoundFileReader()
 int SoundFileReader::read(juce::AudioBuffer<float>& buffer, int n)
 {
     interleaved.resize(static_cast<size_t>(n) * static_cast<size_t>(channelCount));
+    const QuietStandardError quiet(mpeg);
     const auto got = static_cast<int>(sf_readf_float(file, interleaved.data(), n));
     framesRead += got;
     for (int channel = 0; channel < channelCount; ++channel)
@@ -137,6 +190,7 @@ bool SoundFileReader::rewind()
     if (framesRead == 0)
         return true;
     framesRead = 0;
+    const QuietStandardError quiet(mpeg);
     return sf_seek(file, 0, SEEK_SET) == 0;
 }
 
@@ -178,25 +232,30 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
                 "': use a .wav, .rf64, .w64, .aif, .aiff, .flac, .ogg, .opus or .mp3 name"};
 }
 
+juce::String rateRefusal(const OutputFormat& format, double sampleRate)
+{
+    const auto rate = static_cast<int>(sampleRate);
+    if (format.rates.empty() ||
+        std::find(format.rates.begin(), format.rates.end(), rate) != format.rates.end())
+        return {};
+    juce::StringArray rates;
+    for (const int r : format.rates)
+        rates.add(juce::String(r));
+    return "cannot write " + format.name + " at " + juce::String(rate) + " Hz; it carries " +
+           rates.joinIntoString(", ") + " Hz";
+}
+
 std::unique_ptr<SoundFileWriter>
 SoundFileWriter::create(const juce::File& file, const OutputFormat& format, double sampleRate,
                         int channels, juce::int64 frames, bool dither, juce::String& error)
 {
     // Refused here, before libsndfile's encoders are set up: its MP3 writer
     // leaks the encoder when it refuses a rate itself.
-    const auto rate = static_cast<int>(sampleRate);
-    if (!format.rates.empty() &&
-        std::find(format.rates.begin(), format.rates.end(), rate) == format.rates.end())
-    {
-        juce::StringArray rates;
-        for (const int r : format.rates)
-            rates.add(juce::String(r));
-        error = "cannot write " + format.name + " at " + juce::String(rate) + " Hz; it carries " +
-                rates.joinIntoString(", ") + " Hz";
+    error = rateRefusal(format, sampleRate);
+    if (error.isNotEmpty())
         return nullptr;
-    }
     SF_INFO info{};
-    info.samplerate = rate;
+    info.samplerate = static_cast<int>(sampleRate);
     info.channels = channels;
     info.format = format.format;
     // A WAV file's sizes are 32-bit: past 4 GB of audio it becomes RF64 (a
@@ -209,8 +268,8 @@ SoundFileWriter::create(const juce::File& file, const OutputFormat& format, doub
     auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (handle == nullptr)
     {
-        error = "cannot write " + format.name + " at " + juce::String(info.samplerate) +
-                " Hz: " + lastError(nullptr);
+        error = "cannot write '" + file.getFullPathName() + "' as " + format.name + ": " +
+                lastError(nullptr);
         return nullptr;
     }
     sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);

@@ -46,6 +46,7 @@ private:
     juce::int64 frameCount;
     juce::int64 claimed;
     bool estimated = false;
+    bool mpeg = false;
     juce::int64 framesRead = 0;
     std::vector<float> interleaved;
 };
@@ -64,6 +65,9 @@ struct OutputFormat
 // the name's extension. Bits 0 picks the default: 32-bit float for the WAV
 // family, 24 bits for AIFF and FLAC; the lossy formats take no bit depth.
 OutputFormat outputFormatFor(const juce::File& file, int bits);
+
+// Why the format cannot carry this sample rate; empty when it can.
+juce::String rateRefusal(const OutputFormat& format, double sampleRate);
 
 // Integer samples are rounded to the nearest step, never truncated, and
 // held at full scale, never wrapped; with dither, TPDF noise of one step

@@ -16,7 +16,19 @@ void ChannelStats::add(const float* samples, int n)
 
 juce::String tenths(double value, const char* unit)
 {
-    return (std::isfinite(value) ? juce::String(value, 1) : juce::String("-inf")) + " " + unit;
+    if (!std::isfinite(value))
+        return juce::String("-inf ") + unit;
+    // Rounded first, so that a value just under zero shows as 0.0, not -0.0.
+    const double rounded = std::round(value * 10.0) / 10.0;
+    return juce::String(rounded == 0.0 ? 0.0 : rounded, 1) + " " + unit;
+}
+
+juce::String signedTenths(double value, const char* unit)
+{
+    if (!std::isfinite(value))
+        return "n/a";
+    const auto text = tenths(value, unit);
+    return (text.startsWithChar('-') ? "" : "+") + text;
 }
 
 namespace
@@ -99,10 +111,8 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
             << tenths(loudness.samplePeakDbfs, "dBFS").paddedLeft(' ', 15)
             << tenths(loudness.truePeakDbtp, "dBTP").paddedLeft(' ', 14) << "\n";
     const double change = loudnessChange(figures);
-    out << "change: "
-        << (std::isfinite(change) ? (change >= 0.0 ? "+" : "") + juce::String(change, 1)
-                                  : juce::String("n/a"))
-        << " LU at " << tenths(figures.output.truePeakDbtp, "dBTP") << "\n";
+    out << "change: " << signedTenths(change, "LU") << " at "
+        << tenths(figures.output.truePeakDbtp, "dBTP") << "\n";
     out << "wrote " << summary.outputFile << "\n";
 }
 

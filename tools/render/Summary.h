@@ -43,3 +43,5 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary);
 
 // A figure with one decimal and its unit, "-inf" for silence.
 juce::String tenths(double value, const char* unit);
+// A change in tenths, always signed ("+0.0" for none); "n/a" when unknown.
+juce::String signedTenths(double value, const char* unit);
