@@ -442,7 +442,96 @@ TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
     ASSERT_EQ(peaks.exitCode, 0) << peaks.output;
     const auto input = juce::JSON::parse(peaks.output)["input"];
     EXPECT_NEAR(static_cast<double>(input["samplePeakDbfs"]), -9.03, 0.05);
-    EXPECT_NEAR(static_cast<double>(input["truePeakDbtp"]), -6.02, 0.3);
+    EXPECT_NEAR(static_cast<double>(input["truePeakDbtp"]), -6.02, 0.1);
+}
+
+namespace
+{
+// The band-limited signal through the samples at `t` (in samples): a sinc
+// under a Blackman window 2 x 256 samples wide, for a reference that shares
+// nothing with the tool's resampler.
+double bandLimitedAt(const std::vector<float>& samples, double t)
+{
+    constexpr int half = 256;
+    const int centre = static_cast<int>(std::floor(t));
+    double sum = 0.0;
+    for (int k = std::max(0, centre - half + 1);
+         k <= std::min(static_cast<int>(samples.size()) - 1, centre + half); ++k)
+    {
+        const double x = t - k;
+        const double sinc = x == 0.0 ? 1.0
+                                     : std::sin(juce::MathConstants<double>::pi * x) /
+                                           (juce::MathConstants<double>::pi * x);
+        const double w = 0.42 + 0.5 * std::cos(juce::MathConstants<double>::pi * x / half) +
+                         0.08 * std::cos(2.0 * juce::MathConstants<double>::pi * x / half);
+        sum += samples[static_cast<size_t>(k)] * sinc * w;
+    }
+    return sum;
+}
+
+// The true peak in dB at 32 times the rate, looked for after every sample
+// within 1 dB of the sample peak.
+double referenceTruePeak(const std::vector<float>& samples)
+{
+    float samplePeak = 0.0f;
+    for (const float sample : samples)
+        samplePeak = std::max(samplePeak, std::abs(sample));
+    double peak = samplePeak;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) >= samplePeak * 0.89f)
+            for (int step = 1; step < 32; ++step)
+                peak = std::max(peak, std::abs(bandLimitedAt(samples, i + step / 32.0)));
+    return 20.0 * std::log10(peak);
+}
+} // namespace
+
+// True peak as the band-limited signal really peaks, where a 4x meter reads
+// low: hard-clipped material, and a tone near the top of the band sampled
+// off its crests; each within 0.1 dB of a 32x reference made here.
+TEST_F(RenderTool, TruePeakIsWhereTheBandLimitedSignalPeaks)
+{
+    // Faded in and out, so that neither end rings.
+    const auto fade = [](int i)
+    {
+        const double edge = std::min(i, 11999 - i) / 2000.0;
+        return edge >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(juce::MathConstants<double>::pi * edge);
+    };
+    const auto clipped =
+        makeSignal(1, 12000,
+                   [&fade](int, int i)
+                   {
+                       const double t = i / 48000.0;
+                       const double mix =
+                           1.6 * std::sin(2.0 * juce::MathConstants<double>::pi * 997.0 * t) +
+                           0.7 * std::sin(2.0 * juce::MathConstants<double>::pi * 6007.0 * t);
+                       return static_cast<float>(std::clamp(fade(i) * mix, -1.0, 1.0));
+                   });
+    const auto highTone = makeSignal(
+        1, 12000,
+        [&fade](int, int i)
+        {
+            return static_cast<float>(
+                fade(i) * 0.5 *
+                std::sin(2.0 * juce::MathConstants<double>::pi * 19000.0 * i / 48000.0 + 0.3));
+        });
+    for (const auto& [name, signal] :
+         {std::pair<const char*, const juce::AudioBuffer<float>&>{"clipped.wav", clipped},
+          {"high-tone.wav", highTone}})
+    {
+        SCOPED_TRACE(name);
+        writeAudio(file(name), signal, 48000.0);
+        const auto result =
+            run({file(name).getFullPathName(), "-o", file("out.wav").getFullPathName(), "--set",
+                 "clipBypass=on", "-q", "--json"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::vector<float> samples(signal.getReadPointer(0),
+                                         signal.getReadPointer(0) + signal.getNumSamples());
+        const double reference = referenceTruePeak(samples);
+        const auto summary = juce::JSON::parse(result.output);
+        for (const auto* end : {"input", "output"})
+            EXPECT_NEAR(static_cast<double>(summary[end]["truePeakDbtp"]), reference, 0.1)
+                << end << ", sample peak " << static_cast<double>(summary[end]["samplePeakDbfs"]);
+    }
 }
 
 // --target-lufs finds the clip amount that reaches a loudness, renders with

@@ -372,7 +372,8 @@ inline void soundsLikeTheRenderTool(const Format& format)
         const auto expected = float_wav::read((folder / ("rendered" + variant + ".wav")).string());
         std::ifstream file(folder / ("settings" + variant + ".state"), std::ios::binary);
         const std::vector<char> state{std::istreambuf_iterator<char>(file), {}};
-        ASSERT_EQ(expected.frames(), input.frames());
+        // The raw stream: as long as the input and the latency after it.
+        ASSERT_GE(expected.frames(), input.frames());
 
         auto layer = format.create();
         ASSERT_TRUE(layer->load(state));

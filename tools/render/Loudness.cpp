@@ -8,12 +8,14 @@ void LoudnessMeter::Destroy::operator()(ebur128_state* st) const
     ebur128_destroy(&st);
 }
 
-LoudnessMeter::LoudnessMeter(int channelCount, double sampleRate)
+LoudnessMeter::LoudnessMeter(int channelCount, double sampleRate, TruePeak measureTruePeak)
     : state(ebur128_init(static_cast<unsigned>(channelCount),
                          static_cast<unsigned long>(std::lround(sampleRate)),
-                         EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK)),
+                         EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK)),
       channels(channelCount)
 {
+    if (measureTruePeak == TruePeak::measure)
+        truePeak = std::make_unique<TruePeakMeter>(channelCount, sampleRate);
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -30,9 +32,11 @@ void LoudnessMeter::add(const juce::AudioBuffer<float>& buffer, int start, int n
             interleaved[static_cast<size_t>(i * channels + channel)] = samples[i];
     }
     ebur128_add_frames_float(state.get(), interleaved.data(), static_cast<size_t>(n));
+    if (truePeak != nullptr)
+        truePeak->add(buffer, start, n);
 }
 
-LoudnessMeter::Figures LoudnessMeter::figures() const
+LoudnessMeter::Figures LoudnessMeter::figures()
 {
     const double silence = -std::numeric_limits<double>::infinity();
     Figures result{silence, 0.0, silence, silence};
@@ -41,20 +45,18 @@ LoudnessMeter::Figures LoudnessMeter::figures() const
     ebur128_loudness_global(state.get(), &result.integratedLufs);
     ebur128_loudness_range(state.get(), &result.rangeLu);
     // The peaks of the loudest channel, as linear values first.
-    double samplePeak = 0.0, truePeak = 0.0;
+    double samplePeak = 0.0;
     for (int channel = 0; channel < channels; ++channel)
     {
         double value = 0.0;
         if (ebur128_sample_peak(state.get(), static_cast<unsigned>(channel), &value) ==
             EBUR128_SUCCESS)
             samplePeak = std::max(samplePeak, value);
-        if (ebur128_true_peak(state.get(), static_cast<unsigned>(channel), &value) ==
-            EBUR128_SUCCESS)
-            truePeak = std::max(truePeak, value);
     }
     const auto decibels = [silence](double linear)
     { return linear > 0.0 ? 20.0 * std::log10(linear) : silence; };
     result.samplePeakDbfs = decibels(samplePeak);
-    result.truePeakDbtp = decibels(truePeak);
+    result.truePeakDbtp =
+        truePeak != nullptr ? decibels(truePeak->peak()) : std::numeric_limits<double>::quiet_NaN();
     return result;
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "TruePeak.h"
+
 #include <ebur128.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
 #include <vector>
 
 // Loudness and peaks of one stream as ITU-R BS.1770-4 and EBU R128 define
-// them, measured by libebur128: integrated loudness, loudness range, sample
-// peak and true peak. Each channel is weighted as a front channel.
+// them: integrated loudness, loudness range and sample peak measured by
+// libebur128, true peak by TruePeakMeter. Each channel is weighted as a
+// front channel.
 class LoudnessMeter
 {
 public:
@@ -19,12 +22,20 @@ public:
         double truePeakDbtp;   // -inf for silence
     };
 
-    LoudnessMeter(int channels, double sampleRate);
+    enum class TruePeak
+    {
+        skip,
+        measure
+    };
+
+    // Without the true peak (it costs the most), figures() gives it as NaN.
+    LoudnessMeter(int channels, double sampleRate, TruePeak truePeak = TruePeak::measure);
     ~LoudnessMeter();
 
     // Adds frames [start, start + n) of the buffer's channels.
     void add(const juce::AudioBuffer<float>& buffer, int start, int n);
-    Figures figures() const;
+    // Once every frame is in.
+    Figures figures();
 
 private:
     struct Destroy
@@ -32,6 +43,7 @@ private:
         void operator()(ebur128_state* state) const;
     };
     std::unique_ptr<ebur128_state, Destroy> state;
+    std::unique_ptr<TruePeakMeter> truePeak;
     int channels;
     std::vector<float> interleaved;
 };

@@ -226,7 +226,8 @@ makeProcessor(const RenderOptions& options, const Source& source, std::optional<
 // output lines up with the input and is exactly as long; with the latency
 // kept, the whole raw stream is written.
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
-                    SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr)
+                    SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr,
+                    LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure)
 {
     const int channels = source.channels;
     juce::int64 streamFrames = source.frames + processor.getLatencySamples();
@@ -234,8 +235,8 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     PassFigures figures;
     figures.inputChannels.resize(static_cast<size_t>(channels));
     figures.outputChannels.resize(static_cast<size_t>(channels));
-    LoudnessMeter inputLoudness(channels, source.sampleRate);
-    LoudnessMeter outputLoudness(channels, source.sampleRate);
+    LoudnessMeter inputLoudness(channels, source.sampleRate, truePeak);
+    LoudnessMeter outputLoudness(channels, source.sampleRate, truePeak);
     if (source.reader != nullptr && !source.reader->rewind())
         fail("cannot read '" + source.name + "' again from its start");
 
@@ -312,8 +313,9 @@ float clipForLoudness(const RenderOptions& options, Source& source, std::ostream
     const auto loudnessAt = [&](float clip)
     {
         auto processor = makeProcessor(options, source, clip);
-        const double lufs =
-            runPass(options, source, *processor, nullptr, nullptr).output.integratedLufs;
+        const double lufs = runPass(options, source, *processor, nullptr, nullptr, nullptr,
+                                    LoudnessMeter::TruePeak::skip)
+                                .output.integratedLufs;
         if (!options.quiet && !options.json)
             log << "clip " << juce::String(clip, 2) << " dB: " << tenths(lufs, "LUFS") << "\n";
         return lufs;
