@@ -411,7 +411,7 @@ TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
                               file("out.wav").getFullPathName(), "--set", "output=-0.04", "-q"});
     ASSERT_EQ(quieter.exitCode, 0) << quieter.output;
     EXPECT_TRUE(quieter.output.contains("change: +0.0 LU")) << quieter.output;
-    EXPECT_FALSE(quieter.output.contains("-0.0")) << quieter.output;
+    EXPECT_FALSE(quieter.output.contains(" -0.0 ")) << quieter.output;
 
     const auto json = run({file("tech3341.wav").getFullPathName(), "-o",
                            file("out.wav").getFullPathName(), "-q", "--json"});
@@ -571,6 +571,94 @@ TEST_F(RenderTool, ReachesATargetLoudnessOrSaysItCannot)
              "--target-lufs", "-9", "--set", "clip=3"});
     EXPECT_EQ(both.exitCode, 2);
     EXPECT_FALSE(file("both.wav").exists());
+}
+
+// Delivery targets both ways: a loudness below what the settings give is
+// reached by the output gain alone, as loudness normalisers do; a true-peak
+// ceiling alone trims the output; with a loudness, the least clip and a trim
+// give both; what cannot be had is refused up front with what the clip
+// range gives. The summary says what was chosen.
+TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
+{
+    const double rate = 48000.0;
+    // A drum-like hit four times a second over a quiet tone: peaks about
+    // 16 dB above the loudness.
+    writeAudio(
+        file("music.wav"),
+        makeSignal(2, 5 * 48000,
+                   [](int, int i)
+                   {
+                       const double t = i / 48000.0, hit = std::fmod(t, 0.25);
+                       return static_cast<float>(
+                           0.05 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * t) +
+                           0.9 * std::exp(-hit / 0.01) *
+                               std::sin(2.0 * juce::MathConstants<double>::pi * 150.0 * hit));
+                   }),
+        rate);
+    const auto render = [&](const juce::StringArray& targets)
+    {
+        juce::StringArray arguments{file("music.wav").getFullPathName(), "-o",
+                                    file("out.wav").getFullPathName(), "-q", "--json"};
+        arguments.addArray(targets);
+        file("out.wav").deleteFile();
+        return run(arguments);
+    };
+    const auto plain = juce::JSON::parse(render({}).output);
+    const double loudness = plain["output"]["integratedLufs"];
+    const double peak = plain["output"]["truePeakDbtp"];
+    EXPECT_FALSE(plain.hasProperty("chosen"));
+    EXPECT_EQ(plain["duration"].toString(), "0:05");
+    EXPECT_EQ(static_cast<double>(plain["settings"]["clipCurve"]), 80.0);
+
+    {
+        SCOPED_TRACE("quieter: the trim alone");
+        const auto result = render({"--target-lufs", juce::String(loudness - 6.0, 1)});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto summary = juce::JSON::parse(result.output);
+        EXPECT_NEAR(static_cast<double>(summary["output"]["integratedLufs"]), loudness - 6.0, 0.1);
+        EXPECT_EQ(static_cast<double>(summary["chosen"]["clipDb"]), 0.0);
+        EXPECT_NEAR(static_cast<double>(summary["chosen"]["outputTrimDb"]), -6.0, 0.1);
+        EXPECT_NEAR(static_cast<double>(summary["settings"]["output"]), -6.0, 0.1);
+    }
+    {
+        SCOPED_TRACE("a ceiling alone");
+        const auto result = render({"--true-peak-max", "-4"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto summary = juce::JSON::parse(result.output);
+        EXPECT_LE(static_cast<double>(summary["output"]["truePeakDbtp"]), -4.0);
+        EXPECT_GE(static_cast<double>(summary["output"]["truePeakDbtp"]), -4.1);
+        EXPECT_NEAR(static_cast<double>(summary["chosen"]["outputTrimDb"]), -4.0 - peak, 0.1);
+    }
+    {
+        SCOPED_TRACE("louder under a ceiling: clip and trim");
+        const auto result = render({"--target-lufs", "-12", "--true-peak-max", "-1"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto summary = juce::JSON::parse(result.output);
+        EXPECT_NEAR(static_cast<double>(summary["output"]["integratedLufs"]), -12.0, 0.1);
+        EXPECT_LE(static_cast<double>(summary["output"]["truePeakDbtp"]), -1.0);
+        EXPECT_GT(static_cast<double>(summary["chosen"]["clipDb"]), 0.0);
+        EXPECT_EQ(static_cast<double>(summary["settings"]["clip"]),
+                  static_cast<double>(summary["chosen"]["clipDb"]));
+        EXPECT_GT(static_cast<int>(summary["samplesAtCeiling"]), 0);
+
+        // The text summary says the same.
+        const auto text =
+            run({file("music.wav").getFullPathName(), "-o", file("text.wav").getFullPathName(),
+                 "-q", "--target-lufs", "-10", "--true-peak-max", "-1"});
+        EXPECT_TRUE(text.output.contains("chosen for the targets: clip ")) << text.output;
+        EXPECT_TRUE(text.output.contains("settings: quality Off, input 0.00 dB,")) << text.output;
+        EXPECT_TRUE(text.output.contains("output samples at the ceiling: ")) << text.output;
+    }
+    {
+        SCOPED_TRACE("out of reach");
+        const auto result = render({"--target-lufs", "-6", "--true-peak-max", "-1"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.output.contains(
+            "-1.0 dBTP at -6.0 LUFS needs peaks at most 5.0 dB above the loudness; the clip "
+            "range gives "))
+            << result.output;
+        EXPECT_FALSE(file("out.wav").exists());
+    }
 }
 
 // --plot draws what the clipper did: a sine driven into the curve for the

@@ -4,6 +4,7 @@
 #include "Plot.h"
 #include "SoundFile.h"
 #include "Summary.h"
+#include "Targets.h"
 
 #include "processor/ClipCurve.h"
 #include "processor/PluginProcessor.h"
@@ -200,9 +201,16 @@ void openSource(const juce::File& input, Source& source)
     source.frames = reader->frames();
 }
 
-// A processor set up as the options say, the clip amount overridden if given.
-std::unique_ptr<QuorvelAudioProcessor>
-makeProcessor(const RenderOptions& options, const Source& source, std::optional<float> clip)
+float outputGainDb(QuorvelAudioProcessor& processor)
+{
+    return processor.valueTreeState.getRawParameterValue(outputInfo.id)->load();
+}
+
+// A processor set up as the options say, the clip amount overridden if
+// given and the output gain trimmed.
+std::unique_ptr<QuorvelAudioProcessor> makeProcessor(const RenderOptions& options,
+                                                     const Source& source,
+                                                     std::optional<float> clip, float trimDb = 0.0f)
 {
     auto processor = std::make_unique<QuorvelAudioProcessor>();
     if (options.loadState != juce::File())
@@ -211,6 +219,9 @@ makeProcessor(const RenderOptions& options, const Source& source, std::optional<
         applyParameter(*processor, id, options.parameters[id]);
     if (clip.has_value())
         applyParameter(*processor, clipInfo.id, juce::String(*clip, 2));
+    if (trimDb != 0.0f)
+        applyParameter(*processor, outputInfo.id,
+                       juce::String(outputGainDb(*processor) + trimDb, 2));
 
     if (!processor->setBusesLayout(matchingBusesLayout(source.channels)))
         fail("the plug-in refused a " + juce::String(source.channels) + "-channel layout");
@@ -227,7 +238,8 @@ makeProcessor(const RenderOptions& options, const Source& source, std::optional<
 // kept, the whole raw stream is written.
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
                     SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr,
-                    LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure)
+                    LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure,
+                    bool meterInput = true)
 {
     const int channels = source.channels;
     juce::int64 streamFrames = source.frames + processor.getLatencySamples();
@@ -235,7 +247,10 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     PassFigures figures;
     figures.inputChannels.resize(static_cast<size_t>(channels));
     figures.outputChannels.resize(static_cast<size_t>(channels));
-    LoudnessMeter inputLoudness(channels, source.sampleRate, truePeak);
+    for (auto& stats : figures.outputChannels)
+        stats.ceiling = processor.currentSettings().outputGain;
+    LoudnessMeter inputLoudness(channels, source.sampleRate,
+                                meterInput ? truePeak : LoudnessMeter::TruePeak::skip);
     LoudnessMeter outputLoudness(channels, source.sampleRate, truePeak);
     if (source.reader != nullptr && !source.reader->rewind())
         fail("cannot read '" + source.name + "' again from its start");
@@ -270,10 +285,13 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 n = static_cast<int>(std::min<juce::int64>(n, streamFrames - done));
                 buffer.setSize(channels, n, true, false, true);
             }
-            for (int channel = 0; channel < channels; ++channel)
-                figures.inputChannels[static_cast<size_t>(channel)].add(
-                    buffer.getReadPointer(channel), fromInput);
-            inputLoudness.add(buffer, 0, fromInput);
+            if (meterInput)
+            {
+                for (int channel = 0; channel < channels; ++channel)
+                    figures.inputChannels[static_cast<size_t>(channel)].add(
+                        buffer.getReadPointer(channel), fromInput);
+                inputLoudness.add(buffer, 0, fromInput);
+            }
             if (plot != nullptr)
                 plot->addInput(buffer, 0, fromInput, done);
         }
@@ -306,42 +324,31 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     return figures;
 }
 
-// The clip amount at which the output reaches the target loudness, to
-// within 0.1 LU, by bisection over renders (more clip, more loudness).
-float clipForLoudness(const RenderOptions& options, Source& source, std::ostream& log)
+// The clip amount and output trim that reach the options' targets, from
+// passes that meter only the output, and only what the choice needs.
+Chosen chooseSettings(const RenderOptions& options, Source& source, std::ostream& log)
 {
-    const auto loudnessAt = [&](float clip)
+    const auto measure = [&](std::optional<float> clip, bool truePeak)
     {
         auto processor = makeProcessor(options, source, clip);
-        const double lufs = runPass(options, source, *processor, nullptr, nullptr, nullptr,
-                                    LoudnessMeter::TruePeak::skip)
-                                .output.integratedLufs;
+        const auto figures =
+            runPass(options, source, *processor, nullptr, nullptr, nullptr,
+                    truePeak ? LoudnessMeter::TruePeak::measure : LoudnessMeter::TruePeak::skip,
+                    false)
+                .output;
         if (!options.quiet && !options.json)
-            log << "clip " << juce::String(clip, 2) << " dB: " << tenths(lufs, "LUFS") << "\n";
-        return lufs;
+            log << "clip " << juce::String(clip.value_or(0.0f), 2)
+                << " dB: " << tenths(figures.integratedLufs, "LUFS")
+                << (truePeak ? ", " + tenths(figures.truePeakDbtp, "dBTP") : juce::String())
+                << "\n";
+        return Measured{figures.integratedLufs, figures.truePeakDbtp};
     };
-    const double target = *options.targetLufs;
-    float low = clipInfo.start, high = clipInfo.end;
-    const double quietest = loudnessAt(low), loudest = loudnessAt(high);
-    if (!(target >= quietest - 0.1 && target <= loudest + 0.1))
-        fail(tenths(target, "LUFS") + " cannot be reached within the clip range: " +
-             juce::String(low, 0) + " dB gives " + tenths(quietest, "LUFS") + ", " +
-             juce::String(high, 0) + " dB gives " + tenths(loudest, "LUFS"));
-    if (std::abs(quietest - target) <= 0.1)
-        return low;
-    if (std::abs(loudest - target) <= 0.1)
-        return high;
-    // The parameter moves in steps of 0.01 dB: search those.
-    int below = 0, above = static_cast<int>(std::lround(high * 100.0f));
-    while (above - below > 1)
-    {
-        const int middle = (below + above) / 2;
-        const double lufs = loudnessAt(static_cast<float>(middle) / 100.0f);
-        if (std::abs(lufs - target) <= 0.1)
-            return static_cast<float>(middle) / 100.0f;
-        (lufs < target ? below : above) = middle;
-    }
-    return static_cast<float>(above) / 100.0f;
+    const auto output = outputGainDb(*makeProcessor(options, source, std::nullopt));
+    auto chosen = chooseForTargets({options.targetLufs, options.truePeakMax},
+                                   {outputInfo.start - output, outputInfo.end - output}, measure);
+    if (chosen.error.isNotEmpty())
+        fail(chosen.error);
+    return chosen;
 }
 
 void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProcessor& processor,
@@ -434,15 +441,14 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     if (writer == nullptr)
         fail(why);
 
-    std::optional<float> clip;
-    if (options.targetLufs.has_value())
+    Chosen chosen;
+    if (options.targetLufs.has_value() || options.truePeakMax.has_value())
     {
-        clip = clipForLoudness(options, source, std::cerr);
-        if (!options.json)
-            out << "target " << tenths(*options.targetLufs, "LUFS") << ": clip "
-                << juce::String(*clip, 2) << " dB\n";
+        chosen = chooseSettings(options, source, std::cerr);
+        summary.chosenClipDb = chosen.clipDb;
+        summary.chosenTrimDb = chosen.trimDb;
     }
-    auto processor = makeProcessor(options, source, clip);
+    auto processor = makeProcessor(options, source, chosen.clipDb, chosen.trimDb);
 
     ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0,
                          source.frames + processor->getLatencySamples());
@@ -469,6 +475,17 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     if (plot.has_value())
         writePlot(options.plot, *plot, *processor, source.name, summary.figures);
 
+    for (const auto& record : parameterRecords)
+    {
+        auto* parameter = processor->valueTreeState.getParameter(idOf(record));
+        const auto plain = parameter->convertFrom0to1(parameter->getValue());
+        const bool isSwitch = std::holds_alternative<BoolParameterInfo>(record);
+        summary.settings.push_back(
+            {idOf(record),
+             isSwitch ? juce::var(plain >= 0.5f)
+                      : juce::var(std::round(static_cast<double>(plain) * 100.0) / 100.0),
+             (parameter->getCurrentValueAsText() + " " + parameter->getLabel()).trimEnd()});
+    }
     summary.source = source.name;
     summary.outputFile = output.getFullPathName();
     summary.channels = source.channels;

@@ -40,9 +40,13 @@ juce::String renderUsage()
            "  --keep-latency        write the processed stream as it comes, late by the\n"
            "                        plug-in's latency (49 frames with HQ on); by default\n"
            "                        the output lines up with the input, as a DAW's export\n"
-           "  --target-lufs X       find the clip amount (0 to 15 dB) at which the output\n"
-           "                        reaches X LUFS integrated, to within 0.1 LU, and render\n"
-           "                        with it (--save-state keeps it)\n"
+           "  --target-lufs X       reach X LUFS integrated, to within 0.1 LU: louder than\n"
+           "                        the settings give by the clip amount (0 to 15 dB),\n"
+           "                        quieter by trimming the output gain (--save-state\n"
+           "                        keeps what was chosen)\n"
+           "  --true-peak-max X     the output's true peak never exceeds X dBTP: alone, the\n"
+           "                        output gain is trimmed; with --target-lufs, the least\n"
+           "                        clip and a trim that give that loudness under X\n"
            "  --plot FILE.png       draw the input's and output's envelopes, the clip\n"
            "                        activity, the transfer line and the loudness figures\n"
            "  --json                print the summary as one JSON object\n"
@@ -63,6 +67,17 @@ bool parseWholeNumber(const juce::String& text, int low, int high, int& result)
     return true;
 }
 
+// A level in decibels, within the range, or nothing.
+std::optional<double> parseLevel(const juce::String& argument, double low, double high)
+{
+    const auto text = argument.trim();
+    const double value = text.getDoubleValue();
+    if (!text.containsOnly("-+.0123456789") || !text.containsAnyOf("0123456789") ||
+        !(value >= low && value <= high))
+        return std::nullopt;
+    return value;
+}
+
 juce::File fileArgument(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
@@ -77,11 +92,11 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        const auto takesValue = argument == "-o" || argument == "--output" || argument == "--set" ||
-                                argument == "--block" || argument == "--bits" ||
-                                argument == "--dither" || argument == "--format" ||
-                                argument == "--load-state" || argument == "--save-state" ||
-                                argument == "--target-lufs" || argument == "--plot";
+        const auto takesValue =
+            argument == "-o" || argument == "--output" || argument == "--set" ||
+            argument == "--block" || argument == "--bits" || argument == "--dither" ||
+            argument == "--format" || argument == "--load-state" || argument == "--save-state" ||
+            argument == "--target-lufs" || argument == "--plot" || argument == "--true-peak-max";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -166,16 +181,23 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         }
         else if (argument == "--target-lufs")
         {
-            const auto text = arguments[++i].trim();
-            const double value = text.getDoubleValue();
-            if (!text.containsOnly("-+.0123456789") || !text.containsAnyOf("0123456789") ||
-                !(value >= -70.0 && value <= 0.0))
+            options.targetLufs = parseLevel(arguments[++i], -70.0, 0.0);
+            if (!options.targetLufs.has_value())
             {
                 error = "--target-lufs expects a loudness from -70 to 0 LUFS, got '" +
                         arguments[i] + "'";
                 return std::nullopt;
             }
-            options.targetLufs = value;
+        }
+        else if (argument == "--true-peak-max")
+        {
+            options.truePeakMax = parseLevel(arguments[++i], -30.0, 3.0);
+            if (!options.truePeakMax.has_value())
+            {
+                error = "--true-peak-max expects a level from -30 to 3 dBTP, got '" + arguments[i] +
+                        "'";
+                return std::nullopt;
+            }
         }
         else if (argument == "--plot")
         {

@@ -19,10 +19,11 @@ struct RenderOptions
     juce::File loadState;
     juce::File saveState;
     bool quiet = false;
-    bool keepLatency = false;         // write the raw stream, late by the plug-in's latency
-    bool json = false;                // the summary as one JSON object
-    std::optional<double> targetLufs; // find the clip amount that reaches this loudness
-    juce::File plot;                  // none: no picture
+    bool keepLatency = false;          // write the raw stream, late by the plug-in's latency
+    bool json = false;                 // the summary as one JSON object
+    std::optional<double> targetLufs;  // find the clip amount (or trim) that reaches this loudness
+    std::optional<double> truePeakMax; // dBTP the output never exceeds
+    juce::File plot;                   // none: no picture
     bool help = false;
 };
 

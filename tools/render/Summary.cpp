@@ -11,6 +11,7 @@ void ChannelStats::add(const float* samples, int n)
         peak = std::max(peak, magnitude);
         sumOfSquares += static_cast<double>(samples[i]) * samples[i];
         overFullScale += magnitude > 1.0f ? 1 : 0;
+        atCeiling += magnitude >= ceiling * 0.99988f ? 1 : 0;
     }
 }
 
@@ -80,13 +81,56 @@ double loudnessChange(const PassFigures& figures)
 {
     return figures.output.integratedLufs - figures.input.integratedLufs;
 }
+
+// "m:ss", or "h:mm:ss" from an hour on.
+juce::String duration(const RenderSummary& summary)
+{
+    const auto seconds = summary.sampleRate > 0.0
+                             ? static_cast<juce::int64>(std::llround(
+                                   static_cast<double>(summary.frames) / summary.sampleRate))
+                             : juce::int64{0};
+    const auto two = [](juce::int64 value) { return juce::String(value).paddedLeft('0', 2); };
+    if (seconds >= 3600)
+        return juce::String(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
+               two(seconds % 60);
+    return juce::String(seconds / 60) + ":" + two(seconds % 60);
+}
+
+juce::int64 atCeiling(const PassFigures& figures)
+{
+    juce::int64 count = 0;
+    for (const auto& stats : figures.outputChannels)
+        count += stats.atCeiling;
+    return count;
+}
+
+double shareAtCeiling(const RenderSummary& summary)
+{
+    const auto samples = summary.frames * static_cast<juce::int64>(summary.channels);
+    return samples > 0 ? static_cast<double>(atCeiling(summary.figures)) / samples : 0.0;
+}
 } // namespace
 
 void printSummary(std::ostream& out, const RenderSummary& summary)
 {
     const auto& figures = summary.figures;
     out << "source: " << summary.source << ", " << summary.channels << " ch, " << summary.sampleRate
-        << " Hz, " << summary.frames << " frames, block " << summary.block << "\n";
+        << " Hz, " << duration(summary) << " (" << summary.frames << " frames), block "
+        << summary.block << "\n";
+    juce::StringArray settings;
+    for (const auto& setting : summary.settings)
+        settings.add(setting.id + " " + setting.text);
+    out << "settings: " << settings.joinIntoString(", ") << "\n";
+    if (summary.chosenClipDb.has_value() || summary.chosenTrimDb.has_value())
+    {
+        out << "chosen for the targets:";
+        if (summary.chosenClipDb.has_value())
+            out << " clip " << juce::String(*summary.chosenClipDb, 2) << " dB";
+        if (summary.chosenTrimDb.has_value())
+            out << (summary.chosenClipDb.has_value() ? "," : "") << " output trim "
+                << signedTenths(*summary.chosenTrimDb, "dB");
+        out << "\n";
+    }
     out << "               peak              RMS\n";
     const char* names[] = {"L", "R"};
     for (const auto* stage : {"in ", "out"})
@@ -102,6 +146,8 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
     for (const auto& stats : figures.outputChannels)
         overs += stats.overFullScale;
     out << "output samples over full scale: " << overs << "\n";
+    out << "output samples at the ceiling: " << atCeiling(figures) << " ("
+        << juce::String(100.0 * shareAtCeiling(summary), 2) << " %)\n";
     out << "highest clip activity: " << juce::String(figures.highestActivity, 4) << "\n";
     out << "loudness   integrated      range    sample peak     true peak\n";
     for (const auto& [stage, loudness] :
@@ -132,5 +178,21 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
                                               summary.figures.outputChannels, summary.frames));
     object->setProperty("loudnessChangeLu", jsonNumber(loudnessChange(summary.figures)));
     object->setProperty("highestClipActivity", summary.figures.highestActivity);
+    object->setProperty("duration", duration(summary));
+    object->setProperty("samplesAtCeiling", atCeiling(summary.figures));
+    object->setProperty("shareAtCeiling", std::round(shareAtCeiling(summary) * 1e6) / 1e6);
+    auto* settings = new juce::DynamicObject();
+    for (const auto& setting : summary.settings)
+        settings->setProperty(setting.id, setting.value);
+    object->setProperty("settings", juce::var(settings));
+    if (summary.chosenClipDb.has_value() || summary.chosenTrimDb.has_value())
+    {
+        auto* chosen = new juce::DynamicObject();
+        if (summary.chosenClipDb.has_value())
+            chosen->setProperty("clipDb", jsonNumber(*summary.chosenClipDb));
+        if (summary.chosenTrimDb.has_value())
+            chosen->setProperty("outputTrimDb", jsonNumber(*summary.chosenTrimDb));
+        object->setProperty("chosen", juce::var(chosen));
+    }
     out << juce::JSON::toString(juce::var(object), true) << "\n";
 }

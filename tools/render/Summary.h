@@ -4,14 +4,17 @@
 
 #include <iosfwd>
 #include <juce_core/juce_core.h>
+#include <optional>
 #include <vector>
 
-// Peak, RMS and overs of one channel of a stream.
+// Peak, RMS, overs and samples at the ceiling of one channel of a stream.
 struct ChannelStats
 {
     float peak = 0.0f;
     double sumOfSquares = 0.0;
     juce::int64 overFullScale = 0;
+    juce::int64 atCeiling = 0; // within 0.001 dB of `ceiling` or above
+    float ceiling = 1.0f;
 
     void add(const float* samples, int n);
 };
@@ -35,6 +38,17 @@ struct RenderSummary
     int block = 0;
     int latencyCompensated = 0;
     PassFigures figures;
+    // Every parameter as the render had it, in host order.
+    struct Setting
+    {
+        juce::String id;
+        juce::var value;   // a number in the parameter's unit, or true/false
+        juce::String text; // as hosts show it, with the unit
+    };
+    std::vector<Setting> settings;
+    // What --target-lufs or --true-peak-max chose, if either was given.
+    std::optional<float> chosenClipDb;
+    std::optional<float> chosenTrimDb;
 };
 
 void printSummary(std::ostream& out, const RenderSummary& summary);
