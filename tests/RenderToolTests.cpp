@@ -805,6 +805,50 @@ TEST_F(RenderTool, ReadsAndWritesEveryCommonFormatInMonoAndStereo)
     }
 }
 
+// The lossy writers take a VBR quality, and audio at a rate their codec
+// cannot carry is resampled to one it can (the lowest above it, or 48 kHz),
+// where it was refused.
+TEST_F(RenderTool, LossyOutputsTakeAQualityAndAnyRate)
+{
+    const struct
+    {
+        double rate;
+        const char* name;
+        int expectedRate;
+    } cases[] = {{96000.0, "96k.mp3", 48000},
+                 {88200.0, "88k.opus", 48000},
+                 {44100.0, "44k.opus", 48000},
+                 {22050.0, "22k.mp3", 22050}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int frames = static_cast<int>(c.rate); // a second
+        const auto input = makeSignal(2, frames, sine(1000.0, c.rate, 0.5f));
+        writeAudio(file("in.wav"), input, c.rate);
+        const auto result = run({file("in.wav").getFullPathName(), "-o",
+                                 file(c.name).getFullPathName(), "--json", "-q"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(static_cast<int>(juce::JSON::parse(result.output)["outputSampleRate"]),
+                  c.expectedRate);
+        double rate = 0.0;
+        const auto output = readAudio(file(c.name), &rate);
+        EXPECT_EQ(rate, c.expectedRate);
+        // A second of audio, give or take the codec's framing and delay.
+        EXPECT_NEAR(output.getNumSamples(), c.expectedRate, 2500);
+        EXPECT_NEAR(juce::Decibels::gainToDecibels(output.getRMSLevel(0, 4000, c.expectedRate / 2)),
+                    juce::Decibels::gainToDecibels(0.5f / std::sqrt(2.0f)), 0.5);
+    }
+
+    const auto input = makeSignal(2, 5 * 48000, sine(1000.0, 48000.0, 0.5f));
+    writeAudio(file("in.wav"), input, 48000.0);
+    for (const auto* name : {"small.mp3", "large.mp3"})
+        ASSERT_EQ(run({file("in.wav").getFullPathName(), "-o", file(name).getFullPathName(),
+                       "--quality", name[0] == 's' ? "1" : "9", "-q"})
+                      .exitCode,
+                  0);
+    EXPECT_LT(file("small.mp3").getSize(), file("large.mp3").getSize());
+}
+
 TEST_F(RenderTool, SavedStateReproducesTheSameRender)
 {
     writeAudio(file("in.wav"), makeSignal(2, 8000, sine(300.0, 48000.0, 1.2f)), 48000.0);
@@ -1073,7 +1117,6 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
 {
     writeAudio(file("in.wav"), makeSignal(2, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
     writeAudio(file("three.wav"), makeSignal(3, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
-    writeAudio(file("96k.wav"), makeSignal(1, 1000, sine(300.0, 96000.0, 0.5f)), 96000.0);
     file("notes.wav").replaceWithText("these are not samples");
     file("existing.wav").replaceWithText("keep me");
     file("bad.state").replaceWithText("not a state");
@@ -1083,7 +1126,6 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
 
     const auto in = file("in.wav").getFullPathName();
     const auto existing = file("existing.wav").getFullPathName();
-    const auto at96k = file("96k.wav").getFullPathName();
     const auto out = file("out.wav").getFullPathName();
     const auto nowhere = file("nowhere").getFullPathName();
     ASSERT_TRUE(file("a-folder").createDirectory());
@@ -1118,8 +1160,11 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         {{in, "-o", file("out.ogg").getFullPathName(), "--bits", "16"},
          "Ogg Vorbis has no bit depth",
          2},
-        {{at96k, "-o", file("out.mp3").getFullPathName()},
-         "cannot write MP3 at 96000 Hz; it carries",
+        {{in, "-o", file("out.flac").getFullPathName(), "--quality", "5"},
+         "FLAC is lossless; --quality is for Ogg, Opus and MP3",
+         2},
+        {{in, "-o", file("out.mp3").getFullPathName(), "--quality", "11"},
+         "--quality expects a number from 0 to 10",
          2},
         {{in, "-o", nowhere + "/x.wav"}, "': there is no folder '" + nowhere, 2},
         {{in, "-o", out, "--plot", nowhere + "/p.png"}, "cannot write the plot '", 2},

@@ -1,5 +1,7 @@
 #include "Loudness.h"
 
+#include "Interleave.h"
+
 #include <cmath>
 #include <limits>
 
@@ -24,13 +26,7 @@ void LoudnessMeter::add(const juce::AudioBuffer<float>& buffer, int start, int n
 {
     if (state == nullptr || n <= 0)
         return;
-    interleaved.resize(static_cast<size_t>(n * channels));
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const float* samples = buffer.getReadPointer(channel, start);
-        for (int i = 0; i < n; ++i)
-            interleaved[static_cast<size_t>(i * channels + channel)] = samples[i];
-    }
+    interleave(buffer, start, n, interleaved);
     ebur128_add_frames_float(state.get(), interleaved.data(), static_cast<size_t>(n));
     if (truePeak != nullptr)
         truePeak->add(buffer, start, n);

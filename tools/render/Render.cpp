@@ -423,8 +423,8 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     const auto format = outputFormatFor(output, options.bitDepth);
     if (format.error.isNotEmpty())
         fail(format.error, renderUsageError);
-    if (const auto refusal = rateRefusal(format, source.sampleRate); refusal.isNotEmpty())
-        fail(refusal, renderUsageError);
+    if (options.quality.has_value() && !format.lossy)
+        fail(format.name + " is lossless; --quality is for Ogg, Opus and MP3", renderUsageError);
     checkWritable(output, "the output");
     if (options.plot != juce::File())
         checkWritable(options.plot, "the plot");
@@ -434,10 +434,13 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     juce::TemporaryFile temporary(output);
     const PendingFiles::Scope pending(temporary.getFile());
     juce::String why;
-    // With --keep-latency up to 49 frames more than the input.
-    auto writer = SoundFileWriter::create(temporary.getFile(), format, source.sampleRate,
-                                          source.channels, source.frames + 64,
-                                          options.dither.value_or(format.integerBits == 16), why);
+    WriteRequest request;
+    request.sampleRate = source.sampleRate;
+    request.channels = source.channels;
+    request.frames = source.frames + 64; // with --keep-latency up to 49 frames more
+    request.dither = options.dither.value_or(format.integerBits == 16);
+    request.quality = options.quality;
+    auto writer = SoundFileWriter::create(temporary.getFile(), format, request, why);
     if (writer == nullptr)
         fail(why);
 
@@ -490,6 +493,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     summary.outputFile = output.getFullPathName();
     summary.channels = source.channels;
     summary.sampleRate = source.sampleRate;
+    summary.outputSampleRate = carriedRate(format, source.sampleRate);
     summary.frames = source.frames;
     summary.block = options.blockSize;
     if (options.json)

@@ -33,6 +33,9 @@ juce::String renderUsage()
            "  --bits N              output bit depth: 16, 24 or 32 (float; not FLAC);\n"
            "                        default 32 for WAV, RF64 and W64, 24 for AIFF\n"
            "                        and FLAC; Ogg, Opus and MP3 take none\n"
+           "  --quality Q           Ogg, Opus and MP3: variable bit rate of quality Q,\n"
+           "                        0 (smallest) to 10 (best); MP3 and Opus at a rate\n"
+           "                        their codecs do not carry are resampled\n"
            "  --dither none|tpdf    noise of one step either way before integer samples\n"
            "                        are rounded; default tpdf at 16 bits, none at 24\n"
            "  --load-state FILE     restore a saved plug-in state before rendering\n"
@@ -168,6 +171,15 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
                 return std::nullopt;
             }
             options.bitDepth = bits;
+        }
+        else if (argument == "--quality")
+        {
+            options.quality = parseLevel(arguments[++i], 0.0, 10.0);
+            if (!options.quality.has_value() || arguments[i].trim().startsWithChar('-'))
+            {
+                error = "--quality expects a number from 0 to 10, got '" + arguments[i] + "'";
+                return std::nullopt;
+            }
         }
         else if (argument == "--dither")
         {

@@ -14,8 +14,9 @@ struct RenderOptions
     juce::String format;              // with a folder: the outputs' extension; none: the input's
     juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
     int blockSize = 512;
-    int bitDepth = 0;           // 0: 32-bit float for WAV, 24-bit otherwise
-    std::optional<bool> dither; // TPDF before integer samples; none given: for 16 bits only
+    int bitDepth = 0;              // 0: 32-bit float for WAV, 24-bit otherwise
+    std::optional<bool> dither;    // TPDF before integer samples; none given: for 16 bits only
+    std::optional<double> quality; // VBR quality of Ogg, Opus and MP3, 0 to 10 (best)
     juce::File loadState;
     juce::File saveState;
     bool quiet = false;

@@ -1,12 +1,14 @@
 #include "SoundFile.h"
 
 #include "DeclaredLength.h"
+#include "Interleave.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <mutex>
 #include <sndfile.h>
+#include <soxr.h>
 #include <unistd.h>
 
 namespace
@@ -201,7 +203,8 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
     {
         if (!juce::StringArray::fromTokens(output.extensions, ";", "").contains(extension))
             continue;
-        OutputFormat chosen{output.major, output.name, {}, std::vector<int>(output.rates)};
+        OutputFormat chosen{output.major, output.name, {}, std::vector<int>(output.rates), 0,
+                            output.lossy};
         if (output.lossy)
         {
             if (bits != 0)
@@ -232,30 +235,31 @@ OutputFormat outputFormatFor(const juce::File& file, int bits)
                 "': use a .wav, .rf64, .w64, .aif, .aiff, .flac, .ogg, .opus or .mp3 name"};
 }
 
-juce::String rateRefusal(const OutputFormat& format, double sampleRate)
+int carriedRate(const OutputFormat& format, double sampleRate)
 {
     const auto rate = static_cast<int>(sampleRate);
     if (format.rates.empty() ||
         std::find(format.rates.begin(), format.rates.end(), rate) != format.rates.end())
-        return {};
-    juce::StringArray rates;
-    for (const int r : format.rates)
-        rates.add(juce::String(r));
-    return "cannot write " + format.name + " at " + juce::String(rate) + " Hz; it carries " +
-           rates.joinIntoString(", ") + " Hz";
+        return rate;
+    const auto above = std::lower_bound(format.rates.begin(), format.rates.end(), rate);
+    return above != format.rates.end() ? *above : format.rates.back();
 }
 
-std::unique_ptr<SoundFileWriter>
-SoundFileWriter::create(const juce::File& file, const OutputFormat& format, double sampleRate,
-                        int channels, juce::int64 frames, bool dither, juce::String& error)
+void SoundFileWriter::DeleteResampler::operator()(soxr* state) const
 {
-    // Refused here, before libsndfile's encoders are set up: its MP3 writer
-    // leaks the encoder when it refuses a rate itself.
-    error = rateRefusal(format, sampleRate);
-    if (error.isNotEmpty())
-        return nullptr;
+    soxr_delete(state);
+}
+
+std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
+                                                         const OutputFormat& format,
+                                                         const WriteRequest& request,
+                                                         juce::String& error)
+{
+    const auto channels = request.channels;
     SF_INFO info{};
-    info.samplerate = static_cast<int>(sampleRate);
+    // A rate the codec carries, so that libsndfile's MP3 writer never refuses
+    // one (it leaks its encoder when it does).
+    info.samplerate = carriedRate(format, request.sampleRate);
     info.channels = channels;
     info.format = format.format;
     // A WAV file's sizes are 32-bit: past 4 GB of audio it becomes RF64 (a
@@ -263,7 +267,7 @@ SoundFileWriter::create(const juce::File& file, const OutputFormat& format, doub
     // RF64, carries no time stamp that would make two renders differ).
     constexpr juce::int64 wavLimit = 0xffffffffLL - (1 << 20);
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
-        frames > wavLimit / (std::max(1, channels) * bytesPerSample(format.format)))
+        request.frames > wavLimit / (std::max(1, channels) * bytesPerSample(format.format)))
         info.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
     auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (handle == nullptr)
@@ -273,8 +277,31 @@ SoundFileWriter::create(const juce::File& file, const OutputFormat& format, doub
         return nullptr;
     }
     sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    return std::unique_ptr<SoundFileWriter>(
-        new SoundFileWriter(handle, channels, format.integerBits, dither));
+    if (request.quality.has_value())
+    {
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command(handle, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
+        double quality = *request.quality / 10.0;
+        sf_command(handle, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    }
+    std::unique_ptr<SoundFileWriter> writer(
+        new SoundFileWriter(handle, channels, format.integerBits, request.dither));
+    if (info.samplerate != static_cast<int>(request.sampleRate))
+    {
+        const auto io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const auto quality = soxr_quality_spec(SOXR_VHQ, 0);
+        writer->ratio = info.samplerate / request.sampleRate;
+        writer->resampler.reset(soxr_create(request.sampleRate, info.samplerate,
+                                            static_cast<unsigned>(channels), nullptr, &io, &quality,
+                                            nullptr));
+        if (writer->resampler == nullptr)
+        {
+            error =
+                "cannot resample to " + juce::String(info.samplerate) + " Hz for " + format.name;
+            return nullptr;
+        }
+    }
+    return writer;
 }
 
 SoundFileWriter::SoundFileWriter(SNDFILE* f, int channels, int integerBits, bool withDither)
@@ -310,27 +337,54 @@ SoundFileWriter::~SoundFileWriter()
 
 bool SoundFileWriter::write(const juce::AudioBuffer<float>& buffer, int start, int n)
 {
-    const auto count = static_cast<size_t>(n) * static_cast<size_t>(channelCount);
-    interleaved.resize(count);
-    for (int channel = 0; channel < channelCount; ++channel)
+    interleave(buffer, start, n, interleaved);
+    if (resampler == nullptr)
+        return writeFrames(interleaved.data(), static_cast<size_t>(n));
+    const auto room = static_cast<size_t>(std::ceil(n * ratio)) + 64;
+    resampled.resize(room * static_cast<size_t>(channelCount));
+    for (size_t done = 0; done < static_cast<size_t>(n);)
     {
-        const auto* samples = buffer.getReadPointer(channel, start);
-        for (int i = 0; i < n; ++i)
-            interleaved[static_cast<size_t>(i * channelCount + channel)] = samples[i];
+        size_t used = 0, made = 0;
+        soxr_process(resampler.get(), interleaved.data() + done * static_cast<size_t>(channelCount),
+                     static_cast<size_t>(n) - done, &used, resampled.data(), room, &made);
+        if (!writeFrames(resampled.data(), made))
+            return false;
+        if (used == 0 && made == 0)
+            break;
+        done += used;
     }
+    return true;
+}
+
+bool SoundFileWriter::writeFrames(const float* frames, size_t n)
+{
+    const auto count = n * static_cast<size_t>(channelCount);
+    const auto length = static_cast<sf_count_t>(n);
     if (bits == 0)
-        return sf_writef_float(file, interleaved.data(), n) == n;
+        return sf_writef_float(file, frames, length) == length;
     integers.resize(count);
     for (size_t i = 0; i < count; ++i)
-        integers[i] = quantised(interleaved[i]);
-    return sf_writef_int(file, integers.data(), n) == n;
+        integers[i] = quantised(frames[i]);
+    return sf_writef_int(file, integers.data(), length) == length;
 }
 
 bool SoundFileWriter::close()
 {
     if (file == nullptr)
         return true;
-    const bool ok = sf_error(file) == SF_ERR_NO_ERROR;
+    // The resampler's last frames, still in its filter.
+    bool flushed = true;
+    if (resampler != nullptr)
+    {
+        resampled.resize(4096 * static_cast<size_t>(channelCount));
+        for (size_t made = 1; made > 0 && flushed;)
+        {
+            soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), 4096, &made);
+            flushed = writeFrames(resampled.data(), made);
+        }
+        resampler.reset();
+    }
+    const bool ok = flushed && sf_error(file) == SF_ERR_NO_ERROR;
     const bool closed = sf_close(file) == 0;
     file = nullptr;
     return ok && closed;

@@ -4,9 +4,11 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sf_private_tag;
+struct soxr;
 
 // Audio files through libsndfile, which recognises a file by its contents
 // and is fuzzed continuously upstream: WAV, RF64, W64, AIFF, FLAC, Ogg
@@ -59,6 +61,7 @@ struct OutputFormat
     juce::String error;     // why the name or the bit depth cannot be written; empty if it can
     std::vector<int> rates; // the only sample rates it carries; none: any
     int integerBits = 0;    // 16 or 24 for integer samples; 0 for float and the lossy codecs
+    bool lossy = false;     // Ogg Vorbis, Opus, MP3
 };
 
 // WAV (RF64 once it passes 4 GB), RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3 by
@@ -66,22 +69,34 @@ struct OutputFormat
 // family, 24 bits for AIFF and FLAC; the lossy formats take no bit depth.
 OutputFormat outputFormatFor(const juce::File& file, int bits);
 
-// Why the format cannot carry this sample rate; empty when it can.
-juce::String rateRefusal(const OutputFormat& format, double sampleRate);
+// The rate a file of this format holds audio of this rate at: the same,
+// where the codec carries it; otherwise the lowest it carries above it, or
+// its highest.
+int carriedRate(const OutputFormat& format, double sampleRate);
+
+// How the audio comes to a writer.
+struct WriteRequest
+{
+    double sampleRate = 0.0; // the audio's; the file's is carriedRate's
+    int channels = 0;
+    juce::int64 frames = 0;        // about how many
+    bool dither = false;           // for integer samples
+    std::optional<double> quality; // the lossy codecs' VBR quality, 0 to 10 (best)
+};
 
 // Integer samples are rounded to the nearest step, never truncated, and
 // held at full scale, never wrapped; with dither, TPDF noise of one step
 // either way (the sum of two uniform draws) goes in first, from a fixed seed
-// so that two renders are the same bytes.
+// so that two renders are the same bytes. Audio at a rate the codec cannot
+// carry is resampled with libsoxr (very high quality, linear phase).
 class SoundFileWriter
 {
 public:
-    // A new file at `file` in the given format, for about `frames` frames,
-    // or nothing with the reason in `error` (a rate the format cannot carry,
-    // for one).
+    // A new file at `file` in the given format, or nothing with the reason
+    // in `error`.
     static std::unique_ptr<SoundFileWriter> create(const juce::File& file,
-                                                   const OutputFormat& format, double sampleRate,
-                                                   int channels, juce::int64 frames, bool dither,
+                                                   const OutputFormat& format,
+                                                   const WriteRequest& request,
                                                    juce::String& error);
     ~SoundFileWriter();
 
@@ -91,14 +106,22 @@ public:
 
 private:
     SoundFileWriter(sf_private_tag* file, int channels, int integerBits, bool dither);
+    bool writeFrames(const float* frames, size_t n);
     int quantised(float sample);
     double uniform();
+
+    struct DeleteResampler
+    {
+        void operator()(soxr* resampler) const;
+    };
 
     sf_private_tag* file;
     int channelCount;
     int bits;
     bool dither;
+    std::unique_ptr<soxr, DeleteResampler> resampler;
+    double ratio = 1.0;
     juce::uint64 noise = 0x2545f4914f6cdd1dULL;
-    std::vector<float> interleaved;
+    std::vector<float> interleaved, resampled;
     std::vector<int> integers;
 };

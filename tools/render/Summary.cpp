@@ -159,7 +159,10 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
     const double change = loudnessChange(figures);
     out << "change: " << signedTenths(change, "LU") << " at "
         << tenths(figures.output.truePeakDbtp, "dBTP") << "\n";
-    out << "wrote " << summary.outputFile << "\n";
+    out << "wrote " << summary.outputFile;
+    if (summary.outputSampleRate != static_cast<int>(summary.sampleRate))
+        out << " (resampled to " << summary.outputSampleRate << " Hz for its codec)";
+    out << "\n";
 }
 
 void printJsonSummary(std::ostream& out, const RenderSummary& summary)
@@ -169,6 +172,7 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
     object->setProperty("outputFile", summary.outputFile);
     object->setProperty("channels", summary.channels);
     object->setProperty("sampleRate", summary.sampleRate);
+    object->setProperty("outputSampleRate", summary.outputSampleRate);
     object->setProperty("frames", summary.frames);
     object->setProperty("block", summary.block);
     object->setProperty("latencyCompensated", summary.latencyCompensated);

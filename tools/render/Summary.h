@@ -34,6 +34,7 @@ struct RenderSummary
     juce::String outputFile;
     int channels = 0;
     double sampleRate = 0.0;
+    int outputSampleRate = 0; // the file's: another where its codec needs one
     juce::int64 frames = 0;
     int block = 0;
     int latencyCompensated = 0;

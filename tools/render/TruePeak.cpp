@@ -1,5 +1,7 @@
 #include "TruePeak.h"
 
+#include "Interleave.h"
+
 #include <cmath>
 #include <soxr.h>
 
@@ -26,17 +28,10 @@ void TruePeakMeter::add(const juce::AudioBuffer<float>& buffer, int start, int n
 {
     if (resampler == nullptr || n <= 0)
         return;
-    interleaved.resize(static_cast<size_t>(n * channels));
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const float* samples = buffer.getReadPointer(channel, start);
-        for (int i = 0; i < n; ++i)
-        {
-            interleaved[static_cast<size_t>(i * channels + channel)] = samples[i];
-            // The samples themselves lie on the band-limited signal too.
-            highest = std::max(highest, static_cast<double>(std::abs(samples[i])));
-        }
-    }
+    interleave(buffer, start, n, interleaved);
+    // The samples themselves lie on the band-limited signal too.
+    for (const float sample : interleaved)
+        highest = std::max(highest, static_cast<double>(std::abs(sample)));
     const auto room = static_cast<size_t>(n) * oversampling + 64;
     upsampled.resize(room * static_cast<size_t>(channels));
     for (size_t done = 0; done < static_cast<size_t>(n);)
