@@ -683,17 +683,34 @@ TEST_F(RenderTool, PlotShowsTheEnvelopesTheClipActivityAndTheCurve)
         const auto pixel = image.getPixelAt(x, y);
         return pixel.getRed() > 150 && pixel.getGreen() < 100;
     };
-    // The waveform area is x 20 to 900, its axis at y 250, full scale 150 above it.
-    EXPECT_TRUE(pink(200, 250)) << "the output's envelope while the sine plays";
-    EXPECT_TRUE(pink(200, 150)) << "driven past full scale and held at it";
-    EXPECT_FALSE(pink(200, 90)) << "nothing above full scale";
-    EXPECT_FALSE(pink(700, 250)) << "silence";
-    EXPECT_GT(image.getPixelAt(700, 100).getBrightness(),
-              image.getPixelAt(700, 120).getBrightness())
-        << "the 0 dBFS line";
-    // The clip activity strip, y 470 to 560.
-    EXPECT_TRUE(pink(200, 555)) << "clip activity while the sine plays";
-    EXPECT_FALSE(pink(700, 555)) << "no clip activity in the silence";
+    const auto anyPink = [&pink](int x, int fromY, int toY)
+    {
+        for (int y = fromY; y <= toY; ++y)
+            if (pink(x, y))
+                return true;
+        return false;
+    };
+    // The envelopes, x 20 to 900: 0 dBFS at y 60, -48 dBFS at y 360, 6.25
+    // pixels a decibel. The sine (peak -6, RMS -9 dBFS) is driven 12 dB
+    // into the curve and held near full scale; the second second is silent.
+    EXPECT_TRUE(pink(200, 200) && pink(200, 350)) << "the output's RMS filled from the floor";
+    EXPECT_FALSE(pink(200, 62)) << "nothing above full scale";
+    const auto inputRms = image.getPixelAt(200, 116);
+    EXPECT_FALSE(pink(200, 116)) << "the input's RMS line drawn over the output";
+    EXPECT_LT(std::abs(inputRms.getRed() - inputRms.getGreen()), 30) << "grey";
+    EXPECT_FALSE(anyPink(700, 70, 355)) << "silence";
+    // Under it the time axis in seconds: ticks at 0:00, 0:01 (x 460), 0:02.
+    EXPECT_GT(image.getPixelAt(460, 363).getBrightness(),
+              image.getPixelAt(470, 363).getBrightness() + 0.1f);
+    // The gain the clip stage took away, 0 dB at y 410 to -12 dB at y 480:
+    // RMS -9 dBFS driven 12 dB would be +3 dBFS; the curve gives about -1,
+    // so about 4 dB were taken (y 433).
+    EXPECT_TRUE(anyPink(200, 425, 442)) << "the gain taken while the sine plays";
+    EXPECT_FALSE(anyPink(200, 411, 420));
+    EXPECT_FALSE(anyPink(700, 411, 479)) << "nothing taken from silence";
+    // The clip activity strip, y 510 to 580.
+    EXPECT_TRUE(pink(200, 575)) << "clip activity while the sine plays";
+    EXPECT_FALSE(pink(700, 575)) << "no clip activity in the silence";
     EXPECT_FALSE(file("half-quorvel.wav").exists());
 }
 

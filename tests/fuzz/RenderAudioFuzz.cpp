@@ -26,7 +26,9 @@ namespace
 constexpr int longestRender = 65536;
 
 // The input's length as the tool's reader gives it (0 when it cannot open
-// the file), and whether it holds more than the longest render.
+// the file), and whether it holds more than the longest render. For the
+// lossy codecs the stated length is an estimate and the decoded audio is
+// the length: the frames are counted.
 struct InputLength
 {
     juce::int64 frames = 0;
@@ -39,10 +41,11 @@ InputLength inputLength(const juce::File& input)
     const auto reader = SoundFileReader::open(input, error);
     if (reader == nullptr || reader->channels() < 1 || reader->channels() > 2)
         return {};
-    if (reader->frames() <= longestRender)
+    if (reader->frames() <= longestRender && !reader->lengthIsEstimated())
         return {reader->frames(), false};
     juce::AudioBuffer<float> buffer(reader->channels(), longestRender + 1);
-    return {reader->frames(), reader->read(buffer, longestRender + 1) > longestRender};
+    const auto decoded = reader->read(buffer, longestRender + 1);
+    return {reader->lengthIsEstimated() ? decoded : reader->frames(), decoded > longestRender};
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <BinaryData.h>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -23,12 +24,46 @@ juce::Font plotFont(float height)
 }
 } // namespace
 
-const juce::Rectangle<int> RenderPlot::waveArea{20, 60, 880, 380};
-const juce::Rectangle<int> RenderPlot::activityArea{20, 470, 880, 90};
+const juce::Rectangle<int> RenderPlot::waveArea{20, 60, 880, 300};
+const juce::Rectangle<int> RenderPlot::reductionArea{20, 410, 880, 70};
+const juce::Rectangle<int> RenderPlot::activityArea{20, 510, 880, 70};
 const juce::Rectangle<int> RenderPlot::curveArea{930, 60, 250, 250};
 
-RenderPlot::RenderPlot(juce::int64 frameCount)
-    : frames(std::max<juce::int64>(frameCount, 1)), input(static_cast<size_t>(waveArea.getWidth())),
+namespace
+{
+float decibelsOf(double gain)
+{
+    return gain > 0.0 ? static_cast<float>(20.0 * std::log10(gain)) : -1000.0f;
+}
+
+// m:ss, or h:mm:ss from an hour on.
+juce::String clockOf(int seconds)
+{
+    const auto two = [](int value) { return juce::String(value).paddedLeft('0', 2); };
+    if (seconds >= 3600)
+        return juce::String(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
+               two(seconds % 60);
+    return juce::String(seconds / 60) + ":" + two(seconds % 60);
+}
+} // namespace
+
+float RenderPlot::yOf(float decibels)
+{
+    const float clamped = std::clamp(decibels, floorDb, 0.0f);
+    return static_cast<float>(waveArea.getY()) +
+           clamped / floorDb * static_cast<float>(waveArea.getHeight());
+}
+
+float RenderPlot::reductionYOf(float decibels)
+{
+    const float clamped = std::clamp(decibels, reductionFloorDb, 0.0f);
+    return static_cast<float>(reductionArea.getY()) +
+           clamped / reductionFloorDb * static_cast<float>(reductionArea.getHeight());
+}
+
+RenderPlot::RenderPlot(juce::int64 frameCount, double sampleRate)
+    : frames(std::max<juce::int64>(frameCount, 1)), rate(sampleRate),
+      input(static_cast<size_t>(waveArea.getWidth())),
       output(static_cast<size_t>(waveArea.getWidth())),
       activity(static_cast<size_t>(waveArea.getWidth()), 0.0f)
 {
@@ -75,49 +110,117 @@ void RenderPlot::addActivity(juce::int64 firstFrame, int n, float value)
             std::max(activity[static_cast<size_t>(column)], value);
 }
 
-juce::Image RenderPlot::draw(const Settings& settings, const juce::String& title) const
+void RenderPlot::drawEnvelopes(juce::Graphics& g) const
 {
-    juce::Image image(juce::Image::ARGB, width, height, true);
-    juce::Graphics g(image);
-    g.fillAll(background);
-
-    g.setColour(caption);
-    g.setFont(plotFont(20.0f));
-    g.drawText(title, 20, 15, width - 40, 30, juce::Justification::centredLeft);
-
-    // Envelopes: mirrored about the axis, peak light and RMS solid.
     g.setColour(panel);
     g.fillRect(waveArea);
-    const float axis = static_cast<float>(waveArea.getCentreY());
-    const auto drawEnvelope = [&](const std::vector<Column>& columns, juce::Colour colour)
+    const auto bottom = static_cast<float>(waveArea.getBottom());
+    const auto rmsOf = [](const Column& column)
+    { return std::sqrt(column.sumOfSquares / std::max(column.count, 1)); };
+    // The output filled from the floor: RMS solid, peak light above it.
+    for (size_t x = 0; x < output.size(); ++x)
     {
-        for (size_t x = 0; x < columns.size(); ++x)
+        const auto& column = output[x];
+        if (column.count == 0)
+            continue;
+        const int px = waveArea.getX() + static_cast<int>(x);
+        g.setColour(accent.withAlpha(0.45f));
+        g.drawVerticalLine(px, yOf(decibelsOf(column.peak)), bottom);
+        g.setColour(accent);
+        g.drawVerticalLine(px, yOf(decibelsOf(rmsOf(column))), bottom);
+    }
+    // The input over it as two lines, peak and RMS.
+    for (const bool peak : {true, false})
+    {
+        juce::Path line;
+        bool started = false;
+        for (size_t x = 0; x < input.size(); ++x)
         {
-            const auto& column = columns[x];
-            if (column.count == 0)
+            if (input[x].count == 0)
                 continue;
-            const float px = static_cast<float>(waveArea.getX()) + static_cast<float>(x);
-            const float halfSpan = static_cast<float>(waveArea.getHeight()) / 2.0f;
-            const float peak = std::min(column.peak * fullScale, halfSpan);
-            const auto rms = static_cast<float>(std::sqrt(column.sumOfSquares / column.count));
-            g.setColour(colour.withAlpha(0.45f));
-            g.drawVerticalLine(static_cast<int>(px), axis - peak, axis + peak);
-            const float body = std::min(rms * fullScale, halfSpan);
-            g.setColour(colour);
-            g.drawVerticalLine(static_cast<int>(px), axis - body, axis + body);
+            const auto level = peak ? decibelsOf(input[x].peak) : decibelsOf(rmsOf(input[x]));
+            const juce::Point<float> point(static_cast<float>(waveArea.getX()) + x + 0.5f,
+                                           yOf(level));
+            if (std::exchange(started, true))
+                line.lineTo(point);
+            else
+                line.startNewSubPath(point);
         }
-    };
-    drawEnvelope(input, inputColour);
-    drawEnvelope(output, accent);
+        g.setColour(inputColour.withAlpha(peak ? 0.8f : 1.0f));
+        g.strokePath(line, juce::PathStrokeType(peak ? 1.0f : 2.0f));
+    }
     g.setColour(gridColour);
-    for (const float y : {axis - fullScale, axis + fullScale})
-        g.drawHorizontalLine(static_cast<int>(y), static_cast<float>(waveArea.getX()),
+    g.setFont(plotFont(12.0f));
+    for (float level = 0.0f; level > floorDb; level -= 12.0f)
+    {
+        g.drawHorizontalLine(static_cast<int>(yOf(level)), static_cast<float>(waveArea.getX()),
                              static_cast<float>(waveArea.getRight()));
-    g.setFont(plotFont(13.0f));
-    g.drawText("0 dBFS", waveArea.getX() + 4, static_cast<int>(axis - fullScale) - 16, 80, 14,
-               juce::Justification::centredLeft);
+        g.drawText(juce::String(static_cast<int>(level)) + " dBFS", waveArea.getRight() - 70,
+                   static_cast<int>(yOf(level)) + 1, 66, 13, juce::Justification::centredRight);
+    }
+}
 
-    // Clip activity, scaled to its highest value (at least 1).
+// Ticks at a round number of seconds, about every hundred pixels.
+void RenderPlot::drawTimeAxis(juce::Graphics& g) const
+{
+    const double seconds = static_cast<double>(frames) / rate;
+    const int steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
+    int step = steps[std::size(steps) - 1];
+    for (const int candidate : steps)
+        if (seconds / candidate <= waveArea.getWidth() / 100.0)
+        {
+            step = candidate;
+            break;
+        }
+    g.setFont(plotFont(12.0f));
+    for (int tick = 0; tick <= seconds; tick += step)
+    {
+        const float x = static_cast<float>(waveArea.getX()) +
+                        static_cast<float>(tick / seconds * waveArea.getWidth());
+        g.setColour(gridColour);
+        g.drawVerticalLine(static_cast<int>(x), static_cast<float>(waveArea.getBottom()),
+                           static_cast<float>(waveArea.getBottom() + 6));
+        g.setColour(caption);
+        g.drawText(clockOf(tick), static_cast<int>(x) - 30, waveArea.getBottom() + 7, 60, 14,
+                   juce::Justification::centred);
+    }
+}
+
+// Per column, the output's RMS against the input's with every gain but the
+// clip curve's applied: what the curve and the ceiling took away.
+void RenderPlot::drawReduction(juce::Graphics& g, const Settings& settings) const
+{
+    g.setColour(panel);
+    g.fillRect(reductionArea);
+    const double gains = static_cast<double>(settings.inputGain) * settings.outputGain *
+                         (settings.clipStageOn ? settings.drive : 1.0f);
+    juce::Path trace;
+    bool started = false;
+    for (size_t x = 0; x < input.size(); ++x)
+    {
+        if (input[x].count == 0 || output[x].count == 0 || input[x].sumOfSquares <= 0.0)
+            continue;
+        const double ratio = std::sqrt(output[x].sumOfSquares / input[x].sumOfSquares) / gains;
+        const juce::Point<float> point(static_cast<float>(reductionArea.getX()) + x + 0.5f,
+                                       reductionYOf(std::min(0.0f, decibelsOf(ratio))));
+        if (std::exchange(started, true))
+            trace.lineTo(point);
+        else
+            trace.startNewSubPath(point);
+    }
+    g.setColour(accent);
+    g.strokePath(trace, juce::PathStrokeType(2.0f));
+    g.setColour(caption);
+    g.setFont(plotFont(13.0f));
+    g.drawText("gain taken by the clip stage, 0 to " +
+                   juce::String(static_cast<int>(reductionFloorDb)) + " dB",
+               reductionArea.getX(), reductionArea.getY() - 18, 400, 16,
+               juce::Justification::centredLeft);
+}
+
+// Scaled to its highest value (at least 1).
+void RenderPlot::drawActivity(juce::Graphics& g) const
+{
     g.setColour(panel);
     g.fillRect(activityArea);
     const float highest = std::max(1.0f, *std::max_element(activity.begin(), activity.end()));
@@ -131,10 +234,14 @@ juce::Image RenderPlot::draw(const Settings& settings, const juce::String& title
                                static_cast<float>(activityArea.getBottom()));
         }
     g.setColour(caption);
+    g.setFont(plotFont(13.0f));
     g.drawText("clip activity", activityArea.getX(), activityArea.getY() - 18, 200, 16,
                juce::Justification::centredLeft);
+}
 
-    // The transfer line for these settings beside the identity.
+// The transfer line for these settings beside the identity.
+void RenderPlot::drawTransfer(juce::Graphics& g, const Settings& settings)
+{
     g.setColour(panel);
     g.fillRect(curveArea);
     const auto toPoint = [](float in, float out)
@@ -162,11 +269,30 @@ juce::Image RenderPlot::draw(const Settings& settings, const juce::String& title
     g.setColour(accent);
     g.strokePath(transfer, juce::PathStrokeType(2.0f));
     g.setColour(caption);
+    g.setFont(plotFont(13.0f));
     g.drawText("transfer: input 0 to 2, output 0 to 1.25", curveArea.getX(),
                curveArea.getBottom() + 4, curveArea.getWidth(), 16, juce::Justification::centred);
+}
 
+juce::Image RenderPlot::draw(const Settings& settings, const juce::String& title) const
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    g.fillAll(background);
+    g.setColour(caption);
+    g.setFont(plotFont(20.0f));
+    g.drawText(title, 20, 15, width - 40, 30, juce::Justification::centredLeft);
+
+    drawEnvelopes(g);
+    drawTimeAxis(g);
+    drawReduction(g, settings);
+    drawActivity(g);
+    drawTransfer(g, settings);
+
+    g.setColour(caption);
     g.setFont(plotFont(14.0f));
-    g.drawText("grey: input, pink: output; light: peak, solid: RMS per column", 20, height - 40,
-               width - 40, 20, juce::Justification::centredLeft);
+    g.drawText("pink: output, filled (solid RMS, light peak); grey lines: input (thick RMS, thin "
+               "peak); per column, in dBFS",
+               20, height - 40, width - 40, 20, juce::Justification::centredLeft);
     return image;
 }

@@ -4,25 +4,34 @@
 #include <juce_graphics/juce_graphics.h>
 #include <vector>
 
-// A picture of what the clipper did in one render: the input's and the
-// output's envelopes (peak and RMS per pixel column) on one time axis with
-// the 0 dBFS lines, the clip activity over time, the clip curve's transfer
-// line for the settings, and the loudness figures as a caption. The
-// envelopes are gathered while the render runs.
+// A picture of what the clipper did in one render: the output's envelope
+// (peak and RMS per pixel column, in dBFS) with the input's drawn over it as
+// lines, so that the output never hides it, on a time axis in m:ss; the gain
+// the clip stage took away, in dB, as its own trace; the clip activity over
+// time; the clip curve's transfer line for the settings; and the loudness
+// figures as a caption. The envelopes are gathered while the render runs.
 class RenderPlot
 {
 public:
     static constexpr int width = 1200;
     static constexpr int height = 640;
-    // Where the waveforms are drawn, and full scale's height above their axis.
+    // Where the envelopes are drawn: 0 dBFS at the top, `floorDb` at the bottom.
     static const juce::Rectangle<int> waveArea;
-    static constexpr int fullScale = 150;
+    static constexpr float floorDb = -48.0f;
+    // Where the gain the clip stage took away is drawn: 0 dB at the top,
+    // `reductionFloorDb` at the bottom.
+    static const juce::Rectangle<int> reductionArea;
+    static constexpr float reductionFloorDb = -12.0f;
     // Where the clip activity is drawn.
     static const juce::Rectangle<int> activityArea;
     // Where the transfer line is drawn: input 0 to 2 across, output 0 to 1.25 up.
     static const juce::Rectangle<int> curveArea;
 
-    explicit RenderPlot(juce::int64 frames);
+    // The height of a level in dBFS within the envelope area.
+    static float yOf(float decibels);
+    static float reductionYOf(float decibels);
+
+    RenderPlot(juce::int64 frames, double sampleRate);
 
     // Frames [start, start + n) of the buffer, which are frames from
     // `firstFrame` on of the input or of the output.
@@ -37,6 +46,8 @@ public:
         float drive;      // linear gain into the curve
         float knee;       // the curve's knee half-width
         bool clipStageOn; // off: the transfer line is the identity
+        float inputGain;  // linear, before the drive
+        float outputGain; // linear, after the ceiling
     };
     juce::Image draw(const Settings& settings, const juce::String& caption) const;
 
@@ -51,7 +62,14 @@ private:
              juce::int64 firstFrame);
     int columnOf(juce::int64 frame) const;
 
+    void drawEnvelopes(juce::Graphics& g) const;
+    void drawTimeAxis(juce::Graphics& g) const;
+    void drawReduction(juce::Graphics& g, const Settings& settings) const;
+    void drawActivity(juce::Graphics& g) const;
+    static void drawTransfer(juce::Graphics& g, const Settings& settings);
+
     juce::int64 frames;
+    double rate;
     std::vector<Column> input, output;
     std::vector<float> activity;
 };

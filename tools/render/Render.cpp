@@ -358,7 +358,7 @@ void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProce
     { return processor.valueTreeState.getRawParameterValue(id)->load(); };
     const auto chain = processor.currentSettings();
     const RenderPlot::Settings settings{chain.drive, Dsp::kneeHalfWidth(chain.curve),
-                                        !chain.clipBypassed};
+                                        !chain.clipBypassed, chain.inputGain, chain.outputGain};
     const double change = figures.output.integratedLufs - figures.input.integratedLufs;
     const auto title =
         source + ": in " + tenths(figures.input.integratedLufs, "LUFS") + ", out " +
@@ -458,7 +458,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
     std::optional<RenderPlot> plot;
     if (options.plot != juce::File())
-        plot.emplace(source.frames);
+        plot.emplace(source.frames, source.sampleRate);
     summary.figures = runPass(options, source, *processor, writer.get(), &progress,
                               plot.has_value() ? &*plot : nullptr);
     progress.finish();
