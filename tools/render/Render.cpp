@@ -313,7 +313,7 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 plot->addActivity(done + skip - latency, n - skip, processor.getClipActivity());
             }
             if (writer != nullptr && !writer->write(buffer, skip, n - skip))
-                fail("writing the output failed");
+                fail(writer->failure());
         }
         done += n;
         if (progress != nullptr)
@@ -440,6 +440,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     request.frames = source.frames + 64; // with --keep-latency up to 49 frames more
     request.dither = options.dither.value_or(format.integerBits == 16);
     request.quality = options.quality;
+    request.name = output.getFullPathName();
     auto writer = SoundFileWriter::create(temporary.getFile(), format, request, why);
     if (writer == nullptr)
         fail(why);

@@ -286,6 +286,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
     }
     std::unique_ptr<SoundFileWriter> writer(
         new SoundFileWriter(handle, channels, format.integerBits, request.dither));
+    writer->name = request.name;
     if (info.samplerate != static_cast<int>(request.sampleRate))
     {
         const auto io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -354,6 +355,11 @@ bool SoundFileWriter::write(const juce::AudioBuffer<float>& buffer, int start, i
         done += used;
     }
     return true;
+}
+
+juce::String SoundFileWriter::failure() const
+{
+    return "writing '" + name + "' failed: " + lastError(file);
 }
 
 bool SoundFileWriter::writeFrames(const float* frames, size_t n)

@@ -82,6 +82,7 @@ struct WriteRequest
     juce::int64 frames = 0;        // about how many
     bool dither = false;           // for integer samples
     std::optional<double> quality; // the lossy codecs' VBR quality, 0 to 10 (best)
+    juce::String name;             // the file as messages call it
 };
 
 // Integer samples are rounded to the nearest step, never truncated, and
@@ -101,6 +102,8 @@ public:
     ~SoundFileWriter();
 
     bool write(const juce::AudioBuffer<float>& buffer, int start, int n);
+    // After a failed write: which file, and why.
+    juce::String failure() const;
     // Finishes the file; false when its last bytes could not be written.
     bool close();
 
@@ -116,6 +119,7 @@ private:
     };
 
     sf_private_tag* file;
+    juce::String name;
     int channelCount;
     int bits;
     bool dither;
