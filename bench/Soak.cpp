@@ -482,8 +482,15 @@ int main(int argc, char** argv)
     std::printf("CPU per instance           %.3f s, %.2f ms per second of its audio\n",
                 cpuPerInstance, 1000.0 * cpuPerInstance / (audioSeconds / options.instances));
 
+    // Calls on the wrong thread, which the CLAP layer reports in test builds.
+    const auto misbehaviour = clap_host::takeMisbehaviour();
+    std::printf("calls on a wrong thread    %zu (must be 0)%s%s\n", misbehaviour.size(),
+                misbehaviour.empty() ? "" : ", first: ",
+                misbehaviour.empty() ? "" : misbehaviour.front().c_str());
+
     const bool clean = totals.allocations == 0 && totals.locks == 0 && totals.nonFinite == 0 &&
-                       totals.overCeiling == 0 && lateGrowth < 1.0 && totals.blocks > 0;
+                       totals.overCeiling == 0 && lateGrowth < 1.0 && totals.blocks > 0 &&
+                       misbehaviour.empty();
     std::printf("%s\n", clean ? "soak passed" : "soak FAILED");
     return clean ? 0 : 1;
 }

@@ -172,6 +172,7 @@ constexpr const char* extGui = "clap.gui";
 constexpr const char* extPosixFdSupport = "clap.posix-fd-support";
 constexpr const char* extTimerSupport = "clap.timer-support";
 constexpr const char* extThreadCheck = "clap.thread-check";
+constexpr const char* extLog = "clap.log";
 
 constexpr uint32_t audioPortIsMain = 1u << 0;
 constexpr const char* portMono = "mono";
@@ -378,5 +379,13 @@ struct HostThreadCheck
 {
     bool (*isMainThread)(const Host*);  // any
     bool (*isAudioThread)(const Host*); // any
+};
+
+// Messages for the host's log; a plug-in reports a host that breaks the ABI.
+constexpr int32_t logHostMisbehaving = 5;
+
+struct HostLog
+{
+    void (*log)(const Host*, int32_t severity, const char* message); // any
 };
 } // namespace Clap

@@ -216,10 +216,9 @@ bool textToValue(const Clap::Plugin* plugin, Clap::Id id, const char* text, doub
 // On the audio thread while the plug-in is active, on the main thread while not.
 void flush(const Clap::Plugin* plugin, const Clap::InputEvents* in, const Clap::OutputEvents* out)
 {
-    auto& owner = Instance::of(plugin);
-    owner.threads.expect(owner.isActive() ? QuorvelClap::Thread::audio : QuorvelClap::Thread::main,
-                         "params.flush");
-    owner.flush(in, out);
+    const auto thread =
+        Instance::of(plugin).isActive() ? QuorvelClap::Thread::audio : QuorvelClap::Thread::main;
+    on(thread, plugin, "params.flush").flush(in, out);
 }
 } // namespace params
 

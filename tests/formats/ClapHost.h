@@ -13,8 +13,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -23,6 +25,17 @@
 
 namespace clap_host
 {
+// What plug-ins told the hosts here of breaking the ABI (clap.log, host
+// misbehaving): a test finds it empty, or takes what it provoked.
+inline std::mutex misbehaviourLock;
+inline std::vector<std::string> misbehaviour;
+
+inline std::vector<std::string> takeMisbehaviour()
+{
+    const std::lock_guard<std::mutex> hold(misbehaviourLock);
+    return std::exchange(misbehaviour, {});
+}
+
 // The plug-in file, loaded and its entry initialised for as long as it lives.
 class Module
 {
@@ -189,6 +202,13 @@ public:
         threadCheck.isMainThread = [](const Clap::Host* h)
         { return std::this_thread::get_id() == self(h).mainThread && audioCalls == 0; };
         threadCheck.isAudioThread = [](const Clap::Host*) { return audioCalls > 0; };
+        log.log = [](const Clap::Host*, int32_t severity, const char* message)
+        {
+            if (severity != Clap::logHostMisbehaving)
+                return;
+            const std::lock_guard<std::mutex> hold(misbehaviourLock);
+            misbehaviour.emplace_back(message);
+        };
     }
 
     Host(const Host&) = delete;
@@ -223,6 +243,7 @@ private:
             {Clap::extPosixFdSupport, &fdSupport},
             {Clap::extTimerSupport, &timerSupport},
             {Clap::extThreadCheck, &threadCheck},
+            {Clap::extLog, &log},
         };
         for (const auto& [name, table] : offered)
             if (id != nullptr && std::strcmp(id, name) == 0)
@@ -238,6 +259,7 @@ private:
     Clap::HostPosixFdSupport fdSupport{};
     Clap::HostTimerSupport timerSupport{};
     Clap::HostThreadCheck threadCheck{};
+    Clap::HostLog log{};
     std::thread::id mainThread = std::this_thread::get_id();
     static inline thread_local int audioCalls = 0;
 };

@@ -67,6 +67,13 @@ protected:
         ASSERT_NE(module->factory, nullptr);
     }
 
+    // The host here keeps to the ABI's threads (where the plug-in checks them).
+    void TearDown() override
+    {
+        const auto reported = clap_host::takeMisbehaviour();
+        EXPECT_TRUE(reported.empty()) << reported.front();
+    }
+
     static std::unique_ptr<clap_host::Plugin> create()
     {
         auto plugin = std::make_unique<clap_host::Plugin>(*module, QUORVEL_CLAP_ID);
@@ -501,32 +508,22 @@ TEST_F(ClapPlugin, ActivatesAndProcessesInAnyLegalOrder)
 
 #if defined(QUORVEL_CLAP_THREAD_CHECKS)
 // In the builds made for testing, a call made on a thread the ABI does not
-// allow stops the program there and then, naming the call.
-TEST_F(ClapPlugin, ACallOnTheWrongThreadStopsTheProgramNamingIt)
+// allow is reported to the host at once, naming the call. (Every other test
+// here finds nothing reported: the fixture checks.)
+TEST_F(ClapPlugin, ACallOnTheWrongThreadIsReportedToTheHost)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            auto plugin = create();
-            plugin->host.onAudioThread([&] { return plugin->save(); });
-        },
-        "state.save called off the main thread");
-    EXPECT_DEATH(
-        {
-            auto plugin = create();
-            plugin->activate(48000.0, 256);
-            plugin->plugin->reset(plugin->plugin);
-        },
-        "reset called off the audio thread");
-    EXPECT_DEATH(
-        {
-            auto plugin = create();
-            plugin->activate(48000.0, 256);
-            clap_host::EventList none;
-            clap_host::OutputList sent;
-            plugin->params->flush(plugin->plugin, none.input(), sent.output());
-        },
-        "params.flush called off the audio thread");
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    plugin->host.onAudioThread([&] { return plugin->save(); });
+    ASSERT_TRUE(plugin->activate(48000.0, 256));
+    p->reset(p);
+    clap_host::EventList none;
+    clap_host::OutputList sent;
+    plugin->params->flush(p, none.input(), sent.output());
+    EXPECT_EQ(clap_host::takeMisbehaviour(),
+              (std::vector<std::string>{"Quorvel CLAP: state.save called off the main thread",
+                                        "Quorvel CLAP: reset called off the audio thread",
+                                        "Quorvel CLAP: params.flush called off the audio thread"}));
 }
 #endif
 

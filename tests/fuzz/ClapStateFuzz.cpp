@@ -80,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
     for (const auto& channel : audio)
         for (const float sample : channel)
             check(std::isfinite(sample) && std::abs(sample) < 1000.0f, "the output is not sane");
+    check(clap_host::takeMisbehaviour().empty(), "a call on a wrong thread");
     return 0;
 }
