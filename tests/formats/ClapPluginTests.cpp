@@ -314,26 +314,22 @@ TEST_F(ClapPlugin, ALoadedStateAsksTheHostToRescanChangedValues)
 // is already at the saved settings, HQ included (nothing has been heard that
 // its delay could shift), not gliding to them from the defaults. The new
 // latency is reported at once, and the host asked to restart as CLAP wants.
-TEST_F(ClapPlugin, AStateRestoredBeforeTheFirstBlockTakesEffectAtOnce)
+// A state restored after activation but before the first block takes effect
+// at once (the contract checks the audio), its HQ setting included: the host
+// is asked for the restart that tells it the new latency.
+TEST_F(ClapPlugin, AStateRestoredBeforeTheFirstBlockAsksForARestartOnlyForHq)
 {
     const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
-    const auto input = float_wav::read((folder / "in.wav").string());
     for (const auto* variant : {"", "-plain"})
     {
         SCOPED_TRACE(*variant != 0 ? "HQ off" : "HQ on");
-        const auto blob = readBytes(folder / ("settings" + std::string(variant) + ".state"));
-        auto restoredFirst = create();
-        ASSERT_TRUE(restoredFirst->load(blob));
-        ASSERT_TRUE(restoredFirst->activate(48000.0, 512));
-        auto activatedFirst = create();
-        ASSERT_TRUE(activatedFirst->activate(48000.0, 512));
-        ASSERT_TRUE(activatedFirst->load(blob));
-        EXPECT_EQ(activatedFirst->latency->get(activatedFirst->plugin),
-                  restoredFirst->latency->get(restoredFirst->plugin));
-        EXPECT_EQ(activatedFirst->processAll(input.samples, 512),
-                  restoredFirst->processAll(input.samples, 512));
-        activatedFirst->onMainThread();
-        EXPECT_EQ(activatedFirst->host.restartRequests, *variant != 0 ? 0 : 1);
+        auto plugin = create();
+        ASSERT_TRUE(plugin->activate(48000.0, 512));
+        ASSERT_TRUE(
+            plugin->load(readBytes(folder / ("settings" + std::string(variant) + ".state"))));
+        EXPECT_EQ(plugin->latency->get(plugin->plugin), *variant != 0 ? 0u : 49u);
+        plugin->onMainThread();
+        EXPECT_EQ(plugin->host.restartRequests, *variant != 0 ? 0 : 1);
     }
 }
 

@@ -360,39 +360,49 @@ inline void aDamagedStateChangesNothing(const Format& format)
 }
 
 // The reference is the render tool's output for the same input and state,
-// HQ on and off, made by the test set-up.
+// HQ on and off, made by the test set-up. A state restored after the host
+// prepared the plug-in but before the first block takes effect at once, as
+// one restored before: no glide from the defaults, HQ's delay from the first
+// sample. (How each format then tells its host the latency is its own.)
 inline void soundsLikeTheRenderTool(const Format& format)
 {
     const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
     const auto input = float_wav::read((folder / "in.wav").string());
     ASSERT_EQ(input.channels, 2);
     for (const std::string variant : {"", "-plain"})
-    {
-        SCOPED_TRACE(variant.empty() ? "HQ on" : "HQ off");
-        const auto expected = float_wav::read((folder / ("rendered" + variant + ".wav")).string());
-        std::ifstream file(folder / ("settings" + variant + ".state"), std::ios::binary);
-        const std::vector<char> state{std::istreambuf_iterator<char>(file), {}};
-        // The raw stream: as long as the input and the latency after it.
-        ASSERT_GE(expected.frames(), input.frames());
+        for (const bool restoredFirst : {true, false})
+        {
+            SCOPED_TRACE(
+                std::string(variant.empty() ? "HQ on" : "HQ off") +
+                (restoredFirst ? ", restored, then prepared" : ", prepared, then restored"));
+            const auto expected =
+                float_wav::read((folder / ("rendered" + variant + ".wav")).string());
+            std::ifstream file(folder / ("settings" + variant + ".state"), std::ios::binary);
+            const std::vector<char> state{std::istreambuf_iterator<char>(file), {}};
+            // The raw stream: as long as the input and the latency after it.
+            ASSERT_GE(expected.frames(), input.frames());
 
-        auto layer = format.create();
-        ASSERT_TRUE(layer->load(state));
-        layer->prepare(48000.0, 512, 2);
-        const auto output = processAll(*layer, input.samples, 512);
-        layer->release();
-        // The same code built by the same compiler: identical on Linux. The
-        // Windows build takes its maths from another C runtime, so the last
-        // bits of a gain may differ there.
+            auto layer = format.create();
+            if (restoredFirst)
+                ASSERT_TRUE(layer->load(state));
+            layer->prepare(48000.0, 512, 2);
+            if (!restoredFirst)
+                ASSERT_TRUE(layer->load(state));
+            const auto output = processAll(*layer, input.samples, 512);
+            layer->release();
+            // The same code built by the same compiler: identical on Linux.
+            // The Windows build takes its maths from another C runtime, so
+            // the last bits of a gain may differ there.
 #if defined(_WIN32)
-        constexpr float tolerance = 1e-5f;
+            constexpr float tolerance = 1e-5f;
 #else
-        constexpr float tolerance = 0.0f;
+            constexpr float tolerance = 0.0f;
 #endif
-        for (size_t channel = 0; channel < 2; ++channel)
-            for (size_t i = 0; i < output[channel].size(); ++i)
-                ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
-                    << "channel " << channel << " frame " << i;
-    }
+            for (size_t channel = 0; channel < 2; ++channel)
+                for (size_t i = 0; i < output[channel].size(); ++i)
+                    ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
+                        << "channel " << channel << " frame " << i;
+        }
 }
 
 // With HQ on the filters delay the signal by 49 samples, at every rate and
