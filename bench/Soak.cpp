@@ -178,8 +178,20 @@ struct Voice
     // gain last came to rest counts, since a glide starts from wherever the
     // previous one had got to. It only moves while blocks are processed (the
     // host's bypass leaves it where it was).
+    // A target the reads of the parameter may have missed: one a restore
+    // set, or a CLAP event's, replaced again before the read.
+    void noteTarget(float gain)
+    {
+        if (gain > bound)
+        {
+            bound = gain;
+            steadyBlocks = 0;
+        }
+    }
+
     float outputBound(float target, bool processed)
     {
+        noteTarget(restoredGain.exchange(0.0f));
         if (target != lastTarget)
         {
             lastTarget = target;
@@ -200,6 +212,14 @@ struct Voice
     juce::AudioBuffer<float> buffer{channels, blockSize};
     float lastTarget = 1.0f;
     float bound = 1.0f;
+    // What restores did since the audio thread last looked: the parameters
+    // read before and after a block can miss a restore that a second restore
+    // (or, through the CLAP layer, an event later in the block) undid, while
+    // the block heard it. The highest output gain restored, whose glide may
+    // still be on its way down, and whether one took the clip stage (and
+    // with it the ceiling) out.
+    std::atomic<float> restoredGain{0.0f};
+    std::atomic<bool> restoredClipBypass{false};
     int steadyBlocks = 0;
     bool hostBypassed = false;
 };
@@ -304,6 +324,18 @@ void runBlock(Voice& voice, Totals& totals)
         totals.allocations += count.count();
     }
     totals.locks += locksTaken - locksBefore;
+    // What the block's events set, which a restore later in the block may
+    // have replaced before the reads below: an output gain, the clip stage
+    // (and with it the ceiling) taken out.
+    bool clipBypassedByEvent = false;
+    for (const auto& event : events)
+    {
+        if (event.paramId == QuorvelClap::idForParameter(outputInfo.id))
+            voice.noteTarget(juce::Decibels::decibelsToGain(static_cast<float>(event.value)));
+        if (event.paramId == QuorvelClap::idForParameter(clipBypassInfo.id) && event.value >= 0.5)
+            clipBypassedByEvent = true;
+    }
+
     events.clear();
     voice.sent.events.clear();
 
@@ -313,8 +345,10 @@ void runBlock(Voice& voice, Totals& totals)
     // moments. The gain's glide adds up float steps, which may overshoot its
     // target by a few parts in ten thousand (below 0.01 dB) on the way.
     const float bound = std::max(boundBefore, voice.outputBound(outputGain(), false)) * 1.001f;
-    const bool checkCeiling =
-        !voice.hostBypassed && clipStageActive && parameterValue(processor, "clipBypass") < 0.5f;
+    const bool clipBypassRestored = voice.restoredClipBypass.exchange(false);
+    const bool checkCeiling = !voice.hostBypassed && clipStageActive && !clipBypassRestored &&
+                              !clipBypassedByEvent &&
+                              parameterValue(processor, "clipBypass") < 0.5f;
     long long nonFinite = 0, over = 0;
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -405,11 +439,18 @@ int main(int argc, char** argv)
             {
                 auto& from =
                     *voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
-                auto& to =
-                    *voices[static_cast<size_t>(random.nextInt(options.instances))]->processor;
+                auto& voice = *voices[static_cast<size_t>(random.nextInt(options.instances))];
+                auto& to = *voice.processor;
                 juce::MemoryBlock state;
                 from.getStateInformation(state);
                 to.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                if (parameterValue(to, "clipBypass") >= 0.5f)
+                    voice.restoredClipBypass.store(true);
+                const float gain = juce::Decibels::decibelsToGain(parameterValue(to, "output"));
+                for (float seen = voice.restoredGain.load();
+                     gain > seen && !voice.restoredGain.compare_exchange_weak(seen, gain);)
+                {
+                }
                 ++totals.restores;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
