@@ -13,19 +13,6 @@
 
 namespace
 {
-int bytesPerSample(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK)
-    {
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_24:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
 // Bytes per sample of an uncompressed encoding; 0 for the others.
 int uncompressedBytes(int format)
 {
@@ -267,7 +254,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
     // RF64, carries no time stamp that would make two renders differ).
     constexpr juce::int64 wavLimit = 0xffffffffLL - (1 << 20);
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
-        request.frames > wavLimit / (std::max(1, channels) * bytesPerSample(format.format)))
+        request.frames > wavLimit / std::max(1, channels * uncompressedBytes(format.format)))
         info.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
     auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (handle == nullptr)
