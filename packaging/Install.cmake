@@ -27,6 +27,16 @@ if(TARGET quorvel-render)
     install(TARGETS quorvel-render RUNTIME DESTINATION bin COMPONENT plugins)
 endif()
 
+# Debian's name for the architecture the binaries are built for (the package
+# of a cross build is the target's, not the machine's).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set(QUORVEL_DEB_ARCHITECTURE amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(QUORVEL_DEB_ARCHITECTURE arm64)
+else()
+    message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brask-quorvel)
 set(CPACK_PACKAGE_VERSION "${QUORVEL_VERSION}")
@@ -34,7 +44,7 @@ set(CPACK_PACKAGE_VENDOR "${QUORVEL_COMPANY_NAME}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUORVEL_PRODUCT_NAME}: a soft-to-hard clipper (VST3, LV2, CLAP, standalone)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORVEL_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVEL_COMPANY_NAME}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Input gain, drive into a soft-to-hard knee clip curve (optionally at twice
@@ -47,7 +57,7 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The package comes out of every build, made again only when a deliverable changed.
-set(QUORVEL_DEB "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}_${QUORVEL_VERSION}_amd64.deb")
+set(QUORVEL_DEB "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}_${QUORVEL_VERSION}_${QUORVEL_DEB_ARCHITECTURE}.deb")
 set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-render)
 add_custom_command(OUTPUT "${QUORVEL_DEB}"
     COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -Q

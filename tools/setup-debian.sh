@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmark need.
 # Safe to run again; it only installs what is missing. With
-# QUORVEL_SKIP_WINDOWS=1 the Windows cross-build's tools are left out.
+# QUORVEL_SKIP_WINDOWS=1 the Windows cross-build's tools are left out, with
+# QUORVEL_SKIP_ARM64=1 the arm64 cross-build's tools and libraries.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,18 @@ windows_packages=(
 )
 if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=("${windows_packages[@]}")
+fi
+
+# The arm64 build links Debian's own arm64 libraries, installed beside the
+# machine's (multiarch); its programs run under qemu-user.
+arm64_packages=(crossbuild-essential-arm64 qemu-user)
+arm64_libraries=(
+  pkgconf libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
+  libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev libpng-dev
+  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev
+)
+if [ "${QUORVEL_SKIP_ARM64:-0}" != 1 ]; then
+  packages+=("${arm64_packages[@]}" "${arm64_libraries[@]/%/:arm64}")
 fi
 
 missing=()
@@ -52,6 +65,10 @@ archive_source() {
 
 sources=/etc/apt/sources.list.d/quorvel-sources.sources
 need_update=0
+if [ "${QUORVEL_SKIP_ARM64:-0}" != 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+  need_update=1
+fi
 if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
   wanted=$(archive_source)
   if [ ! -f "$sources" ] || [ "$(cat "$sources")" != "$wanted" ]; then

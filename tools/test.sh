@@ -5,7 +5,9 @@
 # UndefinedBehaviorSanitizer that runs the suite, replays the fuzz targets'
 # corpora and fuzzes each target briefly (QUORVEL_FUZZ_RUNS inputs, 10000 by
 # default), then the Windows DLLs' tests under Wine (unless
-# QUORVEL_SKIP_WINDOWS=1), then the release build's full suite through CTest.
+# QUORVEL_SKIP_WINDOWS=1), then the Linux arm64 deliverables' tests under
+# qemu-user (unless QUORVEL_SKIP_ARM64=1), then the release build's full suite
+# through CTest.
 # Both sanitizer trees also run the soak program (many instances under load)
 # for QUORVEL_SOAK_SECONDS, 60 by default, on the processor and through the
 # CLAP layer.
@@ -60,6 +62,12 @@ if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
     echo "== Windows DLLs under Wine"
     # One at a time: the tests share one Wine prefix.
     (cd build-win && ctest --output-on-failure -j1)
+fi
+
+if [ "${QUORVEL_SKIP_ARM64:-0}" != 1 ]; then
+    tools/arm64/build.sh
+    echo "== Linux arm64 deliverables under qemu-user"
+    (cd build-arm64 && ctest --output-on-failure -j2)
 fi
 
 echo "== Test suite"

@@ -223,7 +223,11 @@ TEST_F(Vst3Bundle, LivesInTheStandardBundleLayout)
     EXPECT_EQ(binary.parent_path().filename(), "x86_64-win");
 #else
     EXPECT_EQ(binary.filename(), QUORVEL_PRODUCT_NAME ".so");
+#if defined(__aarch64__)
+    EXPECT_EQ(binary.parent_path().filename(), "aarch64-linux");
+#else
     EXPECT_EQ(binary.parent_path().filename(), "x86_64-linux");
+#endif
 #endif
     EXPECT_EQ(binary.parent_path().parent_path().filename(), "Contents");
     EXPECT_EQ(binary.parent_path().parent_path().parent_path().filename(),

@@ -2,14 +2,17 @@
 # Makes the reference that the host-format tests compare a plug-in binary
 # with: an input signal, and the render tool's output and saved state for
 # fixed settings, HQ on and (the "-plain" files) off, all in the folder given. The output is the raw stream
-# (--keep-latency), as a plug-in gives it to its host.
+# (--keep-latency), as a plug-in gives it to its host. A cross-built tool runs
+# through the emulator in QUORVEL_EMULATOR (a command and its arguments).
 set -euo pipefail
 tool="$1"
 folder="$2"
+read -ra emulator <<< "${QUORVEL_EMULATOR:-}"
+render() { "${emulator[@]}" "$tool" -q "$@" > /dev/null; }
 mkdir -p "$folder"
 # The demo signal, 4 dB down and unclipped, serves as input.
-"$tool" -q -o "$folder/in.wav" --set clipBypass=on --set input=-4 > /dev/null
-"$tool" -q "$folder/in.wav" -o "$folder/rendered.wav" --set clip=9 --set clipCurve=30 --set quality=on \
-    --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings.state" > /dev/null
-"$tool" -q "$folder/in.wav" -o "$folder/rendered-plain.wav" --set clip=9 --set clipCurve=30 \
-    --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings-plain.state" > /dev/null
+render -o "$folder/in.wav" --set clipBypass=on --set input=-4
+render "$folder/in.wav" -o "$folder/rendered.wav" --set clip=9 --set clipCurve=30 --set quality=on \
+    --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings.state"
+render "$folder/in.wav" -o "$folder/rendered-plain.wav" --set clip=9 --set clipCurve=30 \
+    --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings-plain.state"

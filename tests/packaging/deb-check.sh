@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
 # The Debian package, checked without touching the system: its file list is
-# exactly the deliverables, its declared dependencies are satisfiable here,
-# and, unpacked into a temporary root, its LV2 bundle passes lv2info, its
-# VST3 bundle loads in the bundle tests and Qtractor's scanner finds its CLAP
-# plug-in.
-#   deb-check.sh PACKAGE.deb VST3-TESTS LV2INFO-CHECK.sh CLAP-SCAN-CHECK.sh
-# The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
+# exactly the deliverables, built for the package's architecture, its
+# declared dependencies are satisfiable here, and, unpacked into a temporary
+# root, its LV2 bundle passes lv2info, its VST3 bundle loads in the bundle
+# tests and, given the check, Qtractor's scanner finds its CLAP plug-in.
+#   deb-check.sh PACKAGE.deb VST3-TESTS LV2INFO-CHECK.sh [CLAP-SCAN-CHECK.sh]
+# The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...); a
+# package for another architecture runs its programs through the emulator in
+# QUORVEL_EMULATOR (a command and its arguments).
 set -euo pipefail
 deb=$1
 vst3_tests=$2
 lv2_check=$3
-clap_check=$4
+clap_check=${4:-}
 name=${QUORVEL_PRODUCT_NAME:?}
+read -ra emulator <<< "${QUORVEL_EMULATOR:-}"
 
 fail() { echo "package check: $*" >&2; exit 1; }
 [ -f "$deb" ] || fail "no package at $deb"
+
+# What the Debian architecture means for the VST3 folder and for `file`.
+architecture=$(dpkg-deb -f "$deb" Architecture)
+case $architecture in
+amd64) vst3_folder=x86_64-linux machine=x86-64 ;;
+arm64) vst3_folder=aarch64-linux machine="ARM aarch64" ;;
+*) fail "unexpected architecture '$architecture'" ;;
+esac
+vst3_binary="usr/lib/vst3/$name.vst3/Contents/$vst3_folder/$name.so"
 
 echo "== file list"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
@@ -27,7 +39,7 @@ expected=$(printf '%s\n' \
     "./usr/lib/lv2/$name.lv2/lib$name.so" \
     "./usr/lib/lv2/$name.lv2/manifest.ttl" \
     "./usr/lib/lv2/$name.lv2/ui.ttl" \
-    "./usr/lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" | sort)
+    "./$vst3_binary" | sort)
 echo "$files"
 [ "$files" = "$expected" ] || fail "unexpected files; expected:
 $expected"
@@ -37,7 +49,9 @@ dpkg-deb -f "$deb" Package Version Architecture Depends
 [ "$(dpkg-deb -f "$deb" Package)" = brask-quorvel ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "${QUORVEL_VERSION:?}" ] || fail "wrong version"
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libc6' <<< "$depends" || fail "the dependencies were not worked out: '$depends'"
+for library in libc6 libstdc++6 libasound2 libfreetype6 libsndfile1 libebur128-1 libsoxr0; do
+    grep -q "\b$library (" <<< "$depends" || fail "no dependency on $library: '$depends'"
+done
 
 echo "== dependencies satisfiable (simulated install)"
 apt-get install --simulate --no-install-recommends -q "$(realpath "$deb")" > /tmp/quorvel-deb-sim.$$ 2>&1 ||
@@ -49,16 +63,26 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
+echo "== every program and plug-in built for $architecture"
+for binary in usr/bin/brask-quorvel usr/bin/quorvel-render "usr/lib/clap/$name.clap" \
+    "usr/lib/lv2/$name.lv2/lib$name.so" "$vst3_binary"; do
+    description=$(file -b "$root/$binary")
+    echo "$binary: $(cut -d, -f1-2 <<< "$description")"
+    grep -q "^ELF 64-bit LSB [a-z ]*, $machine," <<< "$description" || fail "$binary is not built for $machine"
+done
+
 echo "== unpacked LV2 bundle in lv2info"
 bash "$lv2_check" "$root/usr/lib/lv2"
 
 echo "== unpacked VST3 bundle in the bundle tests"
-QUORVEL_VST3_BINARY="$root/usr/lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" \
-    "$vst3_tests" --gtest_filter='Vst3Bundle.LivesIn*:Vst3Bundle.Factory*:Vst3Bundle.Classes*:Vst3Bundle.StateRoundTrips*:Vst3Bundle.AnImpulse*'
+QUORVEL_VST3_BINARY="$root/$vst3_binary" \
+    "${emulator[@]}" "$vst3_tests" --gtest_filter='Vst3Bundle.LivesIn*:Vst3Bundle.Factory*:Vst3Bundle.Classes*:Vst3Bundle.StateRoundTrips*:Vst3Bundle.AnImpulse*'
 
-echo "== unpacked CLAP plug-in in Qtractor's scanner"
-bash "$clap_check" "$root/usr/lib/clap/$name.clap"
+if [ -n "$clap_check" ]; then
+    echo "== unpacked CLAP plug-in in Qtractor's scanner"
+    bash "$clap_check" "$root/usr/lib/clap/$name.clap"
+fi
 
 echo "== unpacked render tool"
-"$root/usr/bin/quorvel-render" --help > /dev/null
+"${emulator[@]}" "$root/usr/bin/quorvel-render" --help > /dev/null
 echo "package checked"

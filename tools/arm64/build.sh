@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Cross-builds the Linux arm64 deliverables (the VST3 and LV2 bundles, the
+# CLAP plug-in, the standalone application, the render tool and the Debian
+# package) and their tests, which run under qemu-user, into build-arm64.
+# Expects the Linux build in build/ (its render tool makes the x86-64 render
+# the arm64 one is held to).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF \
+    -DQUORVEL_NATIVE_RENDER_TOOL="$PWD/build/quorvel-render" \
+    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
+cmake --build build-arm64
