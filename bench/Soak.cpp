@@ -17,6 +17,7 @@
 #include "ClapInstance.h"
 #include "formats/ClapHost.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlob.h"
 
 #include <algorithm>
 #include <atomic>
@@ -212,14 +213,15 @@ struct Voice
     juce::AudioBuffer<float> buffer{channels, blockSize};
     float lastTarget = 1.0f;
     float bound = 1.0f;
-    // What restores did since the audio thread last looked: the parameters
-    // read before and after a block can miss a restore that a second restore
-    // (or, through the CLAP layer, an event later in the block) undid, while
-    // the block heard it. The highest output gain restored, whose glide may
-    // still be on its way down, and whether one took the clip stage (and
-    // with it the ceiling) out.
+    // Odd while a restore is under way. A restore sets the parameters one
+    // by one from another thread, so a block that overlaps one may have heard
+    // any mix of old and new values (and, through the CLAP layer, events
+    // may have replaced them again before the reads after the block): its
+    // ceiling is not checked.
+    std::atomic<unsigned> restores{0};
+    // The highest output gain restored since the audio thread last looked,
+    // whose glide may still be on its way down in the blocks after.
     std::atomic<float> restoredGain{0.0f};
-    std::atomic<bool> restoredClipBypass{false};
     int steadyBlocks = 0;
     bool hostBypassed = false;
 };
@@ -238,6 +240,16 @@ float parameterValue(QuorvelAudioProcessor& processor, const char* id)
 {
     const auto* parameter = processor.valueTreeState.getParameter(id);
     return parameter->convertFrom0to1(parameter->getValue());
+}
+
+// A parameter's value in a saved state.
+float restoredValue(const juce::MemoryBlock& state, const char* id, float fallback)
+{
+    const auto xml = readStateBlob(state.getData(), static_cast<int>(state.getSize()));
+    const auto* parameter = xml != nullptr ? xml->getChildByAttribute("id", id) : nullptr;
+    return parameter != nullptr
+               ? static_cast<float>(parameter->getDoubleAttribute("value", fallback))
+               : fallback;
 }
 
 // Host automation, as a host sends it from the audio thread: now and then
@@ -290,6 +302,7 @@ void fillInput(Voice& voice)
 void runBlock(Voice& voice, Totals& totals)
 {
     auto& processor = *voice.processor;
+    const unsigned restoresBefore = voice.restores.load();
     {
         const long before = locksTaken;
         automate(voice, totals);
@@ -345,10 +358,11 @@ void runBlock(Voice& voice, Totals& totals)
     // moments. The gain's glide adds up float steps, which may overshoot its
     // target by a few parts in ten thousand (below 0.01 dB) on the way.
     const float bound = std::max(boundBefore, voice.outputBound(outputGain(), false)) * 1.001f;
-    const bool clipBypassRestored = voice.restoredClipBypass.exchange(false);
-    const bool checkCeiling = !voice.hostBypassed && clipStageActive && !clipBypassRestored &&
-                              !clipBypassedByEvent &&
-                              parameterValue(processor, "clipBypass") < 0.5f;
+    const bool clipStageStillActive = parameterValue(processor, "clipBypass") < 0.5f;
+    const bool restoreOverlapped =
+        (restoresBefore & 1u) != 0 || voice.restores.load() != restoresBefore;
+    const bool checkCeiling = !voice.hostBypassed && clipStageActive && !clipBypassedByEvent &&
+                              clipStageStillActive && !restoreOverlapped;
     long long nonFinite = 0, over = 0;
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -443,14 +457,17 @@ int main(int argc, char** argv)
                 auto& to = *voice.processor;
                 juce::MemoryBlock state;
                 from.getStateInformation(state);
+                // The gain as the state has it: by the time the restore
+                // returns, the audio thread may have changed it again.
+                const float gain = juce::Decibels::decibelsToGain(
+                    restoredValue(state, outputInfo.id, outputInfo.defaultValue));
+                voice.restores.fetch_add(1);
                 to.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-                if (parameterValue(to, "clipBypass") >= 0.5f)
-                    voice.restoredClipBypass.store(true);
-                const float gain = juce::Decibels::decibelsToGain(parameterValue(to, "output"));
                 for (float seen = voice.restoredGain.load();
                      gain > seen && !voice.restoredGain.compare_exchange_weak(seen, gain);)
                 {
                 }
+                voice.restores.fetch_add(1);
                 ++totals.restores;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
