@@ -28,7 +28,9 @@ constexpr int longestRender = 65536;
 // The input's length as the tool's reader gives it (0 when it cannot open
 // the file), and whether it holds more than the longest render. For the
 // lossy codecs the stated length is an estimate and the decoded audio is
-// the length: the frames are counted.
+// the length: the frames are counted, read in the render's blocks as the
+// tool reads them (a damaged stream can decode to another length when read
+// in other amounts).
 struct InputLength
 {
     juce::int64 frames = 0;
@@ -43,8 +45,13 @@ InputLength inputLength(const juce::File& input)
         return {};
     if (reader->frames() <= longestRender && !reader->lengthIsEstimated())
         return {reader->frames(), false};
-    juce::AudioBuffer<float> buffer(reader->channels(), longestRender + 1);
-    const auto decoded = reader->read(buffer, longestRender + 1);
+    juce::AudioBuffer<float> buffer(reader->channels(), renderBlockSize);
+    juce::int64 decoded = 0;
+    for (int got = renderBlockSize; got == renderBlockSize && decoded <= longestRender;)
+    {
+        got = reader->read(buffer, renderBlockSize);
+        decoded += got;
+    }
     return {reader->lengthIsEstimated() ? decoded : reader->frames(), decoded > longestRender};
 }
 } // namespace

@@ -34,13 +34,16 @@ inline juce::File workFolder()
     return folder;
 }
 
+// The render's block size, in which the tool reads its input.
+inline constexpr int renderBlockSize = 256;
+
 inline void renderAndCheck(RenderOptions options, juce::int64 inputFrames)
 {
     const auto output = workFolder().getChildFile("out.wav");
     output.deleteFile();
     options.output = output;
     options.quiet = true;
-    options.blockSize = 256;
+    options.blockSize = renderBlockSize;
 
     std::ostringstream out, err;
     const int code = runRender(options, out, err);
