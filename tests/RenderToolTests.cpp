@@ -6,7 +6,10 @@
 #include <map>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -16,6 +19,65 @@ struct RunResult
 {
     int exitCode;
     juce::String output;
+};
+
+// A small file system for the tool to fill up: a tmpfs of its own where the
+// tests may mount one (as root, as in CI), else a limit on the size of every
+// file the tool writes, which fails its writes in the same way.
+class SmallDisk
+{
+public:
+    SmallDisk(const juce::File& where, size_t bytes) : folder(where)
+    {
+        const auto options = "size=" + std::to_string(bytes);
+        mounted = ::mount("quorvel-test", folder.getFullPathName().toRawUTF8(), "tmpfs", 0,
+                          options.c_str()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // Fills the disk but for `room` bytes.
+    void fillLeaving(size_t room)
+    {
+        left = room;
+        if (!mounted)
+            return;
+        struct statvfs disk
+        {
+        };
+        ASSERT_EQ(::statvfs(folder.getFullPathName().toRawUTF8(), &disk), 0);
+        const auto available = static_cast<size_t>(disk.f_bavail) * disk.f_bsize;
+        ASSERT_GE(available, room);
+        juce::FileOutputStream filler(folder.getChildFile(".filler"));
+        const std::vector<char> zeros(available - room);
+        ASSERT_TRUE(filler.write(zeros.data(), zeros.size()));
+    }
+
+    void emptyFiller() const { folder.getChildFile(".filler").deleteFile(); }
+
+    // The tool's command line as it must run to meet the full disk.
+    juce::StringArray command(juce::StringArray toolCommand) const
+    {
+        if (mounted)
+            return toolCommand;
+        toolCommand.insert(0, "sh");
+        toolCommand.insert(1, "-c");
+        toolCommand.insert(2, "trap '' XFSZ; ulimit -f " + juce::String(left / 512) +
+                                  "; exec \"$0\" \"$@\"");
+        return toolCommand;
+    }
+
+private:
+    juce::File folder;
+    bool mounted = false;
+    size_t left = 0;
 };
 
 class RenderTool : public testing::Test
@@ -33,6 +95,11 @@ protected:
     RunResult run(juce::StringArray arguments)
     {
         arguments.insert(0, QUORVEL_RENDER_TOOL);
+        return runCommand(arguments);
+    }
+
+    static RunResult runCommand(const juce::StringArray& arguments)
+    {
         juce::ChildProcess process;
         EXPECT_TRUE(process.start(arguments));
         auto output = process.readAllProcessOutput();
@@ -1223,6 +1290,133 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         EXPECT_EQ(file("existing.wav").loadFileAsString(), "keep me");
         EXPECT_EQ(filesInFolder(), filesBefore);
         EXPECT_FALSE(file("nowhere").exists());
+    }
+}
+
+// Whatever a file is called, the render never writes over a file it reads or
+// over another file it writes, and refuses before it touches anything.
+TEST_F(RenderTool, RefusesToWriteOverAFileItReadsOrWrites)
+{
+    writeAudio(file("in.wav"), makeSignal(2, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
+    ASSERT_EQ(run({file("in.wav").getFullPathName(), "-o", file("first.wav").getFullPathName(),
+                   "-q", "--save-state", file("saved.state").getFullPathName()})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(file("first.wav").deleteFile());
+    ASSERT_TRUE(file("sub").createDirectory());
+    ASSERT_TRUE(file("in.wav").createSymbolicLink(file("link.wav"), false));
+    ASSERT_TRUE(file("saved.state").createSymbolicLink(file("state-link.png"), false));
+    ASSERT_EQ(::link(file("in.wav").getFullPathName().toRawUTF8(),
+                     file("hard.wav").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_EQ(::link(file("saved.state").getFullPathName().toRawUTF8(),
+                     file("hard.state").getFullPathName().toRawUTF8()),
+              0);
+    juce::MemoryBlock inputBefore, stateBefore;
+    file("in.wav").loadFileAsData(inputBefore);
+    file("saved.state").loadFileAsData(stateBefore);
+    const auto filesBefore = filesInFolder();
+
+    const auto path = [this](const char* name) { return file(name).getFullPathName(); };
+    const auto in = path("in.wav");
+    const auto viaParent = folder.getFullPathName() + "/sub/../in.wav";
+    const auto out = path("out.wav");
+    const struct
+    {
+        juce::StringArray options;
+        juce::String reason;
+    } cases[] = {
+        {{"-o", out, "--save-state", in}, "the state '" + in + "' is the input"},
+        {{"-o", out, "--save-state", viaParent}, "' is the input"},
+        {{"-o", out, "--save-state", path("link.wav")}, "' is the input"},
+        {{"-o", out, "--save-state", path("hard.wav")}, "' is the input"},
+        {{"-o", path("hard.wav")}, "the output '" + path("hard.wav") + "' is the input"},
+        {{"-o", out, "--plot", path("state-link.png"), "--load-state", path("saved.state")},
+         "the plot '" + path("state-link.png") + "' is the state to load"},
+        {{"-o", out, "--save-state", path("hard.state"), "--load-state", path("saved.state")},
+         "the state '" + path("hard.state") + "' is the state to load"},
+        {{"-o", out, "--save-state", out}, "the state '" + out + "' is also the output"},
+        {{"-o", out, "--save-state", folder.getFullPathName() + "/sub/../out.wav"},
+         "' is also the output"},
+        {{"-o", out, "--save-state", path("p.png"), "--plot", path("p.png")},
+         "the plot '" + path("p.png") + "' is also the state"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.options.joinIntoString(" "));
+        auto arguments = c.options;
+        arguments.insert(0, in);
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.output.startsWith("quorvel-render: error: the ")) << result.output;
+        EXPECT_TRUE(result.output.contains(c.reason)) << result.output;
+        EXPECT_TRUE(result.output.trimEnd().endsWith("; choose another name")) << result.output;
+
+        juce::MemoryBlock inputAfter, stateAfter;
+        file("in.wav").loadFileAsData(inputAfter);
+        file("saved.state").loadFileAsData(stateAfter);
+        EXPECT_EQ(inputAfter, inputBefore);
+        EXPECT_EQ(stateAfter, stateBefore);
+        EXPECT_EQ(filesInFolder(), filesBefore);
+    }
+}
+
+// A file system that fills up while the render writes: every format's
+// writer, the state and the picture notice, the tool fails, and the files
+// of those names keep what they held.
+TEST_F(RenderTool, AFullDiskFailsTheRenderAndKeepsTheEarlierFile)
+{
+    // Noise, which no codec squeezes into the small disk.
+    juce::Random random(7);
+    writeAudio(file("in.wav"),
+               makeSignal(2, 48000 * 20, [&random](int, int) { return random.nextFloat() - 0.5f; }),
+               48000.0);
+    const auto disk = file("disk");
+    ASSERT_TRUE(disk.createDirectory());
+    SmallDisk small(disk, 256 * 1024);
+    for (const char* name : {"out.wav", "out.aiff", "out.flac", "out.ogg", "out.opus", "out.mp3",
+                             "kept.state", "kept.png"})
+        ASSERT_TRUE(disk.getChildFile(name).replaceWithText("keep me"));
+    const auto elsewhere = file("elsewhere.wav").getFullPathName();
+
+    const auto in = file("in.wav").getFullPathName();
+    const struct
+    {
+        juce::StringArray options;
+        const char* full;
+        size_t room; // bytes left on the disk; none for the small files
+    } cases[] = {
+        {{"-o", "out.wav"}, "out.wav", 16384},
+        {{"-o", "out.aiff"}, "out.aiff", 16384},
+        {{"-o", "out.flac"}, "out.flac", 16384},
+        {{"-o", "out.ogg"}, "out.ogg", 16384},
+        {{"-o", "out.opus"}, "out.opus", 16384},
+        {{"-o", "out.mp3"}, "out.mp3", 16384},
+        {{"-o", elsewhere, "--save-state", "kept.state"}, "kept.state", 0},
+        {{"-o", elsewhere, "--plot", "kept.png"}, "kept.png", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.full);
+        // Full but for a few kilobytes, so that the audio starts to be
+        // written and then fails.
+        small.fillLeaving(c.room);
+        juce::StringArray arguments{QUORVEL_RENDER_TOOL, in, "-q"};
+        for (const auto& option : c.options)
+            arguments.add(option.startsWith("/") || option.startsWith("-")
+                              ? option
+                              : disk.getChildFile(option).getFullPathName());
+        const auto result = runCommand(small.command(arguments));
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(result.output.startsWith("quorvel-render: error: writing '" +
+                                             disk.getChildFile(c.full).getFullPathName() +
+                                             "' failed: "))
+            << result.output;
+        EXPECT_FALSE(result.output.contains("_temp")) << "names the file, not its temporary";
+        EXPECT_EQ(disk.getChildFile(c.full).loadFileAsString(), "keep me");
+        EXPECT_FALSE(juce::File(elsewhere).exists()) << "nothing replaced if anything failed";
+        small.emptyFiller();
+        EXPECT_EQ(disk.findChildFiles(juce::File::findFiles, false, "*_temp*").size(), 0);
     }
 }
 

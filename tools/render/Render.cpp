@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "CheckedFile.h"
 #include "PendingFiles.h"
 #include "Plot.h"
 #include "SoundFile.h"
@@ -109,15 +110,39 @@ void loadState(QuorvelAudioProcessor& processor, const juce::File& file)
     processor.setStateInformation(blob.getData(), size);
 }
 
-void replaceAtomically(const juce::File& target, const juce::MemoryBlock& data)
+// A file that appears under its name only once all of it is on the disk:
+// until then it is written as a temporary beside it, which an interruption
+// removes.
+class PendingReplacement
 {
-    juce::TemporaryFile temporary(target);
-    const PendingFiles::Scope pending(temporary.getFile());
-    if (!temporary.getFile().replaceWithData(data.getData(), data.getSize()) ||
-        !temporary.overwriteTargetFileWithTemporary())
-        fail("cannot write '" + target.getFullPathName() + "'");
-}
+public:
+    explicit PendingReplacement(const juce::File& target)
+        : temporary(target), pending(temporary.getFile())
+    {
+    }
 
+    const juce::File& file() const { return temporary.getFile(); }
+
+    void write(const juce::MemoryBlock& data)
+    {
+        if (juce::String why; !writeWholeFile(temporary.getFile(), data, why))
+            fail("writing '" + temporary.getTargetFile().getFullPathName() + "' failed: " + why);
+    }
+
+    void replaceTarget()
+    {
+        if (!temporary.overwriteTargetFileWithTemporary())
+            fail("cannot move the result into '" + temporary.getTargetFile().getFullPathName() +
+                 "'");
+    }
+
+private:
+    juce::TemporaryFile temporary;
+    PendingFiles::Scope pending;
+};
+
+// The same file, however named: the same path, one through `..` or a
+// symbolic link, or a hard link to it.
 bool sameFile(const juce::File& a, const juce::File& b)
 {
     std::error_code error;
@@ -126,6 +151,34 @@ bool sameFile(const juce::File& a, const juce::File& b)
     return std::filesystem::equivalent(pathA, pathB, error) ||
            std::filesystem::weakly_canonical(pathA, error) ==
                std::filesystem::weakly_canonical(pathB, error);
+}
+
+struct NamedFile
+{
+    const char* role;
+    juce::File file; // none: not part of this render
+};
+
+// Nothing the render writes may be a file it reads, nor another file it
+// writes: one would destroy the other.
+void refuseClashes(const std::vector<NamedFile>& reads, const std::vector<NamedFile>& writes)
+{
+    for (auto written = writes.begin(); written != writes.end(); ++written)
+    {
+        const auto refuseSame = [&](const NamedFile& other, const char* relation)
+        {
+            if (other.file != juce::File() && sameFile(written->file, other.file))
+                fail(juce::String(written->role) + " '" + written->file.getFullPathName() +
+                         "' is " + relation + other.role + "; choose another name",
+                     renderUsageError);
+        };
+        if (written->file == juce::File())
+            continue;
+        for (const auto& read : reads)
+            refuseSame(read, "");
+        for (auto other = writes.begin(); other != written; ++other)
+            refuseSame(*other, "also ");
+    }
 }
 
 class ProgressBar
@@ -351,8 +404,8 @@ Chosen chooseSettings(const RenderOptions& options, Source& source, std::ostream
     return chosen;
 }
 
-void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProcessor& processor,
-               const juce::String& source, const PassFigures& figures)
+juce::MemoryBlock drawPlot(const RenderPlot& plot, QuorvelAudioProcessor& processor,
+                           const juce::String& source, const PassFigures& figures)
 {
     const auto raw = [&processor](const char* id)
     { return processor.valueTreeState.getRawParameterValue(id)->load(); };
@@ -368,7 +421,7 @@ void writePlot(const juce::File& file, const RenderPlot& plot, QuorvelAudioProce
     juce::MemoryOutputStream png;
     if (!juce::PNGImageFormat().writeImageToStream(plot.draw(settings, title), png))
         fail("cannot draw the plot");
-    replaceAtomically(file, png.getMemoryBlock());
+    return png.getMemoryBlock();
 }
 
 // A file the request names to be written: its folder must be there to take
@@ -390,8 +443,9 @@ void checkWritable(const juce::File& file, const char* what)
              renderUsageError);
 }
 
-juce::File outputFor(const RenderOptions& options, const Source& source)
+juce::File outputFor(const RenderOptions& options)
 {
+    const bool fromFile = options.input != juce::File();
     const auto named = options.input != juce::File()
                            ? options.input.getFileNameWithoutExtension() + "-quorvel.wav"
                            : juce::String("quorvel-demo.wav");
@@ -400,25 +454,25 @@ juce::File outputFor(const RenderOptions& options, const Source& source)
         if (!options.output.isDirectory() && !options.output.createDirectory())
             fail("cannot make the folder '" + options.output.getFullPathName() + "'",
                  renderUsageError);
-        return source.reader != nullptr ? outputInFolder(options, options.input)
-                                        : options.output.getChildFile(named);
+        return fromFile ? outputInFolder(options, options.input)
+                        : options.output.getChildFile(named);
     }
     if (options.output != juce::File())
         return options.output;
-    return source.reader != nullptr ? options.input.getSiblingFile(named)
-                                    : juce::File::getCurrentWorkingDirectory().getChildFile(named);
+    return fromFile ? options.input.getSiblingFile(named)
+                    : juce::File::getCurrentWorkingDirectory().getChildFile(named);
 }
 
 int render(const RenderOptions& options, std::ostream& out, RenderSummary& summary)
 {
+    const auto output = outputFor(options);
+    refuseClashes(
+        {{"the input", options.input}, {"the state to load", options.loadState}},
+        {{"the output", output}, {"the state", options.saveState}, {"the plot", options.plot}});
+
     Source source;
     if (options.input != juce::File())
         openSource(options.input, source);
-
-    const auto output = outputFor(options, source);
-    if (source.reader != nullptr && sameFile(options.input, output))
-        fail("the output '" + output.getFullPathName() + "' is the input; choose another name",
-             renderUsageError);
 
     const auto format = outputFormatFor(output, options.bitDepth);
     if (format.error.isNotEmpty())
@@ -431,8 +485,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     if (options.saveState != juce::File())
         checkWritable(options.saveState, "the state");
 
-    juce::TemporaryFile temporary(output);
-    const PendingFiles::Scope pending(temporary.getFile());
+    PendingReplacement audio(output);
     juce::String why;
     WriteRequest request;
     request.sampleRate = source.sampleRate;
@@ -441,7 +494,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     request.dither = options.dither.value_or(format.integerBits == 16);
     request.quality = options.quality;
     request.name = output.getFullPathName();
-    auto writer = SoundFileWriter::create(temporary.getFile(), format, request, why);
+    auto writer = SoundFileWriter::create(audio.file(), format, request, why);
     if (writer == nullptr)
         fail(why);
 
@@ -466,18 +519,24 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     processor->releaseResources();
 
     if (!writer->close())
-        fail("writing '" + output.getFullPathName() + "' failed");
-    if (!temporary.overwriteTargetFileWithTemporary())
-        fail("cannot move the result into '" + output.getFullPathName() + "'");
+        fail(writer->failure());
 
+    // Every file complete before any replaces its namesake: a render that
+    // fails leaves all of them as they were.
+    std::optional<PendingReplacement> state, picture;
     if (options.saveState != juce::File())
     {
-        juce::MemoryBlock state;
-        processor->getStateInformation(state);
-        replaceAtomically(options.saveState, state);
+        juce::MemoryBlock blob;
+        processor->getStateInformation(blob);
+        state.emplace(options.saveState).write(blob);
     }
     if (plot.has_value())
-        writePlot(options.plot, *plot, *processor, source.name, summary.figures);
+        picture.emplace(options.plot)
+            .write(drawPlot(*plot, *processor, source.name, summary.figures));
+    audio.replaceTarget();
+    for (auto* written : {&state, &picture})
+        if (written->has_value())
+            (*written)->replaceTarget();
 
     for (const auto& record : parameterRecords)
     {

@@ -1,5 +1,6 @@
 #include "SoundFile.h"
 
+#include "CheckedFile.h"
 #include "DeclaredLength.h"
 #include "Interleave.h"
 
@@ -86,6 +87,24 @@ juce::String lastError(SNDFILE* file)
 {
     return juce::String(sf_strerror(file)).trim();
 }
+
+// libsndfile writes through these, so that every byte it hands on is
+// checked (CheckedFile).
+CheckedFile& disk(void* file)
+{
+    return *static_cast<CheckedFile*>(file);
+}
+
+SF_VIRTUAL_IO checkedFileIo{
+    [](void* file) -> sf_count_t { return disk(file).length(); },
+    [](sf_count_t offset, int whence, void* file) -> sf_count_t
+    { return disk(file).seek(offset, whence); },
+    [](void* data, sf_count_t size, void* file) -> sf_count_t
+    { return disk(file).read(data, size); },
+    [](const void* data, sf_count_t size, void* file) -> sf_count_t
+    { return disk(file).write(data, size); },
+    [](void* file) -> sf_count_t { return disk(file).tell(); },
+};
 
 struct Extension
 {
@@ -256,11 +275,14 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
         request.frames > wavLimit / std::max(1, channels * uncompressedBytes(format.format)))
         info.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
-    auto* handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    auto target = std::make_unique<CheckedFile>(file);
+    auto* handle = target->failed()
+                       ? nullptr
+                       : sf_open_virtual(&checkedFileIo, SFM_WRITE, &info, target.get());
     if (handle == nullptr)
     {
-        error = "cannot write '" + file.getFullPathName() + "' as " + format.name + ": " +
-                lastError(nullptr);
+        error = "cannot write '" + request.name + "' as " + format.name + ": " +
+                (target->failed() ? target->failure() : lastError(nullptr));
         return nullptr;
     }
     sf_command(handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -273,6 +295,7 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::create(const juce::File& file,
     }
     std::unique_ptr<SoundFileWriter> writer(
         new SoundFileWriter(handle, channels, format.integerBits, request.dither));
+    writer->disk = std::move(target);
     writer->name = request.name;
     if (info.samplerate != static_cast<int>(request.sampleRate))
     {
@@ -346,7 +369,7 @@ bool SoundFileWriter::write(const juce::AudioBuffer<float>& buffer, int start, i
 
 juce::String SoundFileWriter::failure() const
 {
-    return "writing '" + name + "' failed: " + lastError(file);
+    return "writing '" + name + "' failed: " + (disk->failed() ? disk->failure() : lastError(file));
 }
 
 bool SoundFileWriter::writeFrames(const float* frames, size_t n)
@@ -354,11 +377,11 @@ bool SoundFileWriter::writeFrames(const float* frames, size_t n)
     const auto count = n * static_cast<size_t>(channelCount);
     const auto length = static_cast<sf_count_t>(n);
     if (bits == 0)
-        return sf_writef_float(file, frames, length) == length;
+        return sf_writef_float(file, frames, length) == length && !disk->failed();
     integers.resize(count);
     for (size_t i = 0; i < count; ++i)
         integers[i] = quantised(frames[i]);
-    return sf_writef_int(file, integers.data(), length) == length;
+    return sf_writef_int(file, integers.data(), length) == length && !disk->failed();
 }
 
 bool SoundFileWriter::close()
@@ -380,5 +403,8 @@ bool SoundFileWriter::close()
     const bool ok = flushed && sf_error(file) == SF_ERR_NO_ERROR;
     const bool closed = sf_close(file) == 0;
     file = nullptr;
-    return ok && closed;
+    // The encoder's last bytes are written on closing: only now is the
+    // whole file known to be on the disk.
+    const bool onDisk = disk->finish();
+    return ok && closed && onDisk;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class CheckedFile;
 struct sf_private_tag;
 struct soxr;
 
@@ -104,7 +105,8 @@ public:
     bool write(const juce::AudioBuffer<float>& buffer, int start, int n);
     // After a failed write: which file, and why.
     juce::String failure() const;
-    // Finishes the file; false when its last bytes could not be written.
+    // Finishes the file and flushes it to the disk; false when any of its
+    // bytes could not be written.
     bool close();
 
 private:
@@ -119,6 +121,7 @@ private:
     };
 
     sf_private_tag* file;
+    std::unique_ptr<CheckedFile> disk; // under `file`, which writes through it
     juce::String name;
     int channelCount;
     int bits;
