@@ -15,6 +15,9 @@ set(QUORVEL_MANUFACTURER_CODE "Manu")
 set(QUORVEL_PLUGIN_CODE "Lguc")
 set(QUORVEL_VST3_CATEGORIES Fx Distortion Dynamics)
 set(QUORVEL_LV2_URI "https://velmora.audio/plugins/quorvel")
+# The terms the plug-in is licensed under, at the maker's site (LV2 hosts
+# show it as the plug-in's license).
+set(QUORVEL_LICENSE_URL "https://velmora.audio/license")
 set(QUORVEL_BUNDLE_ID "audio.velmora.quorvel")
 set(QUORVEL_CLAP_ID "audio.velmora.quorvel")
 set(QUORVEL_CLAP_DESCRIPTION "A clipper with a soft-to-hard knee, 2x oversampling on request and a 0 dBFS ceiling")
@@ -28,7 +31,7 @@ endforeach()
 list(JOIN QUORVEL_VST3_CATEGORIES "|" QUORVEL_VST3_CATEGORY)
 
 set(quorvel_identity_strings PRODUCT_NAME DESCRIPTION COMPANY_NAME COMPANY_URL VERSION
-    MANUFACTURER_CODE PLUGIN_CODE VST3_CATEGORY LV2_URI BUNDLE_ID CLAP_ID CLAP_DESCRIPTION
+    MANUFACTURER_CODE PLUGIN_CODE VST3_CATEGORY LV2_URI LICENSE_URL BUNDLE_ID CLAP_ID CLAP_DESCRIPTION
     CLAP_FEATURES)
 
 # Hands the identity to a target's code as QUORVEL_<NAME> macros: strings,

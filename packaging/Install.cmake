@@ -61,7 +61,7 @@ set(QUORVEL_DEB "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}_${QUORVEL_VERSION}_${
 set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-render)
 add_custom_command(OUTPUT "${QUORVEL_DEB}"
     COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -Q
-    DEPENDS ${packaged} "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+    DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     VERBATIM)
 add_custom_target(quorvel-deb ALL DEPENDS "${QUORVEL_DEB}")

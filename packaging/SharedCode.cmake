@@ -1,12 +1,15 @@
 # The shared code: one library (processor, editor and JUCE modules, compiled
-# once) that JUCE's own format wrappers (VST3, LV2, Standalone) and our own
-# layers (AAX, CLAP), the tools, the tests and the benchmarks all link.
+# once) that JUCE's own format wrappers (VST3, Standalone) and our own
+# layers (AAX, CLAP, LV2), the tools, the tests and the benchmarks all link.
 
 if(WIN32)
-    set(QUORVEL_FORMATS VST3 CACHE STRING "Plug-in formats to build")
+    set(QUORVEL_FORMATS VST3 CACHE STRING "JUCE's plug-in formats to build")
 else()
-    set(QUORVEL_FORMATS VST3 LV2 Standalone CACHE STRING "Plug-in formats to build")
+    set(QUORVEL_FORMATS VST3 Standalone CACHE STRING "JUCE's plug-in formats to build")
 endif()
+# LV2 is our own layer now (packaging/Lv2.cmake); a tree configured before
+# still names JUCE's.
+list(REMOVE_ITEM QUORVEL_FORMATS LV2)
 
 juce_add_plugin(Quorvel
     PRODUCT_NAME "${QUORVEL_PRODUCT_NAME}"
@@ -25,7 +28,6 @@ juce_add_plugin(Quorvel
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES ${QUORVEL_VST3_CATEGORIES}
-    LV2URI "${QUORVEL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${QUORVEL_FORMATS})
 
@@ -86,26 +88,26 @@ if(QUORVEL_SANITIZER)
     endforeach()
 endif()
 
-# Debian's JUCE ignores the LV2URI option; without this the URI would be the
-# bare product name, which LV2 hosts reject.
-target_compile_definitions(Quorvel PUBLIC JucePlugin_LV2URI="${QUORVEL_LV2_URI}")
 quorvel_identity_definitions(Quorvel PUBLIC)
 
 # Tools, tests and benchmarks link the very code the plug-in ships, compiled
 # with the same definitions and include paths.
 function(quorvel_link_shared_code target)
     target_link_libraries(${target} PRIVATE Quorvel)
+    # Without JUCE's copy of the LV2 headers: our LV2 layer takes the
+    # system's (lv2-dev).
     target_include_directories(${target} PRIVATE
-        "$<TARGET_PROPERTY:Quorvel,INCLUDE_DIRECTORIES>")
+        "$<FILTER:$<TARGET_PROPERTY:Quorvel,INCLUDE_DIRECTORIES>,EXCLUDE,/LV2_SDK>")
     target_compile_definitions(${target} PRIVATE
         "$<TARGET_PROPERTY:Quorvel,COMPILE_DEFINITIONS>")
 endfunction()
 
-# The core under our own format layers (AAX, CLAP): compiled into each layer
+# The core under our own format layers (AAX, CLAP, LV2): compiled into each layer
 # and into the tests and tools that drive one.
 set(QUORVEL_HOSTED_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/common/HostedInstance.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/common/HostedInstance.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/common/JuceEventPump.cpp")
 set(QUORVEL_HOSTED_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/common")
 
 # One of our own format layers as the file a host loads: the layer's sources

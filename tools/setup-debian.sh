@@ -13,7 +13,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev qtractor
   jackd2 xdotool x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils xvfb xauth dpkg-dev file
+  lilv-utils liblilv-dev jalv sordi xvfb xauth dpkg-dev file
   clang libclang-rt-14-dev
 )
 
@@ -31,7 +31,7 @@ arm64_packages=(crossbuild-essential-arm64 qemu-user)
 arm64_libraries=(
   pkgconf libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev libpng-dev
-  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev
+  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev liblilv-dev
 )
 if [ "${QUORVEL_SKIP_ARM64:-0}" != 1 ]; then
   packages+=("${arm64_packages[@]}" "${arm64_libraries[@]/%/:arm64}")

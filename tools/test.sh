@@ -17,7 +17,8 @@ cd "$(dirname "$0")/.."
 tools/setup-debian.sh
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZER=thread -DQUORVEL_JUCE_CHECKS=ON \
-    -DQUORVEL_FORMATS=Standalone -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF
+    -DQUORVEL_FORMATS=Standalone -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_LV2=OFF \
+    -DQUORVEL_BUILD_BENCH=OFF
 cmake --build build-tsan --target quorvel-tests quorvel-clap-tests quorvel-soak
 echo "== ThreadSanitizer run"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

@@ -1,10 +1,11 @@
 #include "ClapEventLoop.h"
 
+#include "JuceEventPump.h"
+
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
-#include <poll.h>
 #endif
 
 #include <vector>
@@ -12,15 +13,6 @@
 namespace QuorvelClap
 {
 #if JUCE_LINUX
-namespace
-{
-bool readable(int fd)
-{
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-} // namespace
-
 struct EventLoop::Attachment final : private juce::LinuxEventLoopInternal::Listener
 {
     explicit Attachment(const Clap::Host* h)
@@ -58,14 +50,6 @@ struct EventLoop::Attachment final : private juce::LinuxEventLoopInternal::Liste
                 registered.push_back(fd);
     }
 
-    // Several instances watch the same descriptors: a callback runs only
-    // while there is something to read, so that none of them blocks.
-    static void serve(int fd)
-    {
-        if (readable(fd))
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
-    }
-
     const Clap::Host* host;
     const Clap::HostPosixFdSupport* fds;
     const Clap::HostTimerSupport* timers;
@@ -77,13 +61,12 @@ EventLoop::EventLoop(const Clap::Host* host) : attachment(std::make_unique<Attac
 
 void EventLoop::onFd(int fd)
 {
-    Attachment::serve(fd);
+    JuceEventPump::serve(fd);
 }
 
 void EventLoop::onTimer()
 {
-    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        Attachment::serve(fd);
+    JuceEventPump::serveAll();
 }
 #else
 struct EventLoop::Attachment

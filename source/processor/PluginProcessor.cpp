@@ -149,8 +149,12 @@ void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
 {
     startAfreshIfAsked();
     heardSincePrepare.store(true);
-    if (chain.isPrepared())
-        bypassDelay.delay(buffer, chain.getLatencySamples());
+    if (!chain.isPrepared())
+        return;
+    // HQ switched while bypassed delays the input at once, as the
+    // processed signal would be.
+    followParameters();
+    bypassDelay.delay(buffer, chain.getLatencySamples());
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const

@@ -68,6 +68,10 @@ public:
     // Any thread: the latency the current HQ setting asks for. While a held
     // change waits, it differs from getLatencySamples().
     int wantedLatencySamples() const noexcept;
+    // Audio thread, after a block: the delay that block's audio carries,
+    // processed or bypassed. getLatencySamples() is what the host was told,
+    // which follows from the message thread.
+    int latencySamplesNow() const noexcept { return chain.getLatencySamples(); }
 
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 

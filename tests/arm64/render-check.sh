@@ -11,7 +11,8 @@ x86_64=$3
 bash "$(dirname "$0")/../formats/make-reference.sh" "$native" "$x86_64"
 
 status=0
-for file in in.wav rendered.wav rendered-plain.wav settings.state settings-plain.state; do
+for file in in.wav rendered.wav rendered-plain.wav settings.state settings-plain.state \
+    juce-era-settings.wav; do
     if cmp -s "$arm64/$file" "$x86_64/$file"; then
         echo "$file: identical"
         continue

@@ -1,6 +1,6 @@
 # The host-format test programs, built alike wherever the plug-in is built
-# (Linux, Windows under Wine, arm64 under qemu): each loads one built plug-in
-# binary as a host does and compares it with the render tool's reference in
+# (Linux, Windows under Wine, arm64 under qemu; LV2 on Linux): each loads one
+# built plug-in binary as a host does and compares it with the render tool's reference in
 # the folder given. Further arguments are extra sources; callers link their
 # platform's libraries.
 
@@ -28,4 +28,17 @@ function(quorvel_add_clap_tests target reference)
         QUORVEL_CLAP_BINARY="$<TARGET_FILE:Quorvel_CLAP>"
         QUORVEL_REFERENCE_DIR="${reference}")
     add_dependencies(${target} Quorvel_CLAP)
+endfunction()
+
+function(quorvel_add_lv2_tests target reference)
+    set(tests "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Lv2PluginTests.cpp")
+    add_executable(${target} ${tests} ${ARGN})
+    quorvel_own_sources(${tests})
+    quorvel_identity_definitions(${target} PRIVATE)
+    target_compile_definitions(${target} PRIVATE
+        QUORVEL_LV2_BUNDLE="${QUORVEL_LV2_BUNDLE}"
+        QUORVEL_FIXTURES_DIR="${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fixtures"
+        QUORVEL_REFERENCE_DIR="${reference}")
+    target_link_libraries(${target} PRIVATE PkgConfig::QUORVEL_LILV ${CMAKE_DL_LIBS} X11)
+    add_dependencies(${target} Quorvel_LV2)
 endfunction()

@@ -31,10 +31,10 @@ std::vector<HostedFormat> hostedFormats()
                  false);
              return format;
          },
-         // JUCE's LV2 host lists parameters by name and shows the wrapper's
-         // "enabled" port as its bypass.
+         // JUCE's LV2 host lists the control ports in their order and shows
+         // the "enabled" port as its bypass.
          QUORVEL_LV2_URI,
-         "Bypass, Clip, Clip Bypass, Clip Curve, Input Gain, Output Gain, Quality"},
+         "Quality, Input Gain, Output Gain, Clip, Clip Curve, Clip Bypass, Bypass"},
     };
 }
 
@@ -144,14 +144,15 @@ TEST_P(JuceHost, StateMovesBetweenInstancesAndAudioMatchesTheRenderTool)
 
     auto instance = instantiate();
     ASSERT_NE(instance, nullptr);
-    // Plain values set through the normalised ranges of the hosted parameters.
+    // Plain values set through the normalised ranges of the hosted parameters,
+    // once prepared: JUCE's LV2 host makes a new instance in prepareToPlay
+    // from the ports as they stand, and a parameter reaches its port only
+    // in the next block, as automation does.
+    instance->setPlayConfigDetails(2, 2, 48000.0, 512);
+    instance->prepareToPlay(48000.0, 512);
     parameterNamed(*instance, "Clip")->setValueNotifyingHost(9.0f / 15.0f);
     parameterNamed(*instance, "Clip Curve")->setValueNotifyingHost(0.30f);
     parameterNamed(*instance, "Output Gain")->setValueNotifyingHost((20.0f - 1.5f) / 40.0f);
-
-    // Changes reach an LV2 plug-in while it runs, as automation does.
-    instance->setPlayConfigDetails(2, 2, 48000.0, 512);
-    instance->prepareToPlay(48000.0, 512);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block(2, 512);
     block.clear();
@@ -202,6 +203,7 @@ TEST_P(JuceHost, StateMovesBetweenInstancesAndAudioMatchesTheRenderTool)
                 std::max(largestDifference,
                          std::abs(output.getSample(channel, i) - expected.getSample(channel, i)));
     EXPECT_LT(largestDifference, 1e-6f);
+
     EXPECT_GT(output.getMagnitude(0, frames), 0.5f);
 
     folder.deleteRecursively();

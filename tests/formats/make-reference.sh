@@ -16,3 +16,7 @@ render "$folder/in.wav" -o "$folder/rendered.wav" --set clip=9 --set clipCurve=3
     --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings.state"
 render "$folder/in.wav" -o "$folder/rendered-plain.wav" --set clip=9 --set clipCurve=30 \
     --set output=-1.5 --block 512 --keep-latency --save-state "$folder/settings-plain.state"
+# The settings of the session an earlier release's LV2 build saved
+# (tests/formats/fixtures/juce-era-session.ttl).
+render "$folder/in.wav" -o "$folder/juce-era-settings.wav" --set quality=on --set input=-3.5 \
+    --set output=2.25 --set clip=12 --set clipCurve=100 --block 512 --keep-latency

@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
 # Quorvel in a real Qtractor session, as a user runs it: an audio track with
-# a clip and the CLAP plug-in holding a saved state, exported through
-# Qtractor's own menu (freewheeling, so the result does not depend on the
-# machine's load) and compared with the render tool sample for sample.
+# a clip and the plug-in (CLAP or LV2) holding saved settings, exported
+# through Qtractor's own menu (freewheeling, so the result does not depend on
+# the machine's load) and compared with the render tool sample for sample.
 # Then HQ is switched in the plug-in's editor: Qtractor must keep the
 # plug-in active and processing, and the saved session must hold the new
-# setting; reopened, the session plays HQ with the delay compensated.
+# setting; reopened, the session plays HQ with the delay compensated. A CLAP
+# host takes a new latency only when it restarts the plug-in, so there the
+# switch is heard from the reopening on; an LV2 plug-in reports it in the
+# same run, so there it is heard at once.
 #
-#   qtractor-session-check.sh CLAP-FILE RENDER-TOOL REFERENCE-FOLDER
+#   qtractor-session-check.sh clap CLAP-FILE RENDER-TOOL REFERENCE-FOLDER
+#   qtractor-session-check.sh lv2 BUNDLE-FOLDER RENDER-TOOL REFERENCE-FOLDER
 #
 # The reference folder is make-reference.sh's. Qtractor runs headless
 # (qtractor-headless.sh); xdotool drives its windows at the positions its
 # dialogs have on Debian 12's Qtractor 0.9.31.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-clap=$(realpath "$1")
-render=$(realpath "$2")
-reference=$(realpath "$3")
+format=$1
+plugin=$(realpath "$2")
+render=$(realpath "$3")
+reference=$(realpath "$4")
+if [ "$format" = lv2 ]; then
+    # Qtractor finds the bundle on the LV2 path and the plug-in by its URI.
+    export LV2_PATH="$(dirname "$plugin"):/usr/lib/lv2"
+    plugin=${QUORVEL_LV2_URI:?}
+fi
 
 fail() {
     echo "qtractor session check: $*" >&2
@@ -47,7 +57,8 @@ cp "$reference/in.wav" "$session/in.wav"
 "$render" -q "$session/in.wav" -o "$work/hq.wav" --load-state "$reference/settings.state" \
     --block 512 >/dev/null
 
-python3 "$here/session.py" write "$session/check.qtr" "$clap" "$reference/settings-plain.state"
+python3 "$here/session.py" write "$session/check.qtr" "$format" "$plugin" \
+    "$reference/settings-plain.state"
 
 window() { # window NAME-PATTERN [SECONDS]: waits for a window, prints its id
     local name=$1 tries=$((${2:-30} * 10)) id
@@ -151,16 +162,26 @@ start_qtractor
 export_audio "$work/plain-export.wav"
 same "$work/plain-export.wav" "$work/plain.wav" "HQ off"
 
-# HQ on in the editor, while the session runs.
+# HQ on in the editor, while the session runs. The pointer rests over the
+# editor first: a window just embedded may take the first press it sees as
+# the pointer's arrival.
 editor=$(window "BRASK Quorvel - Track 1")
 read -r x y < <(origin "$editor")
+xdotool mousemove $((x + 100)) $((y + 300))
+sleep 0.5
+xdotool mousemove $((x + 173)) $((y + 389))
+sleep 0.5
 click $((x + 173)) $((y + 389))
 sleep 2
 save_session
 python3 "$here/session.py" check "$session/check.qtr" || fail "the saved session after the HQ switch"
 echo "qtractor session check: after the HQ switch the plug-in is active and the session holds HQ on"
 export_audio "$work/held-export.wav"
-same "$work/held-export.wav" "$work/plain.wav" "HQ switched while running (it waits for the next activation)"
+if [ "$format" = clap ]; then
+    same "$work/held-export.wav" "$work/plain.wav" "HQ switched while running (it waits for the next activation)"
+else
+    same "$work/held-export.wav" "$work/hq.wav" "HQ switched while running, latency compensated" 147
+fi
 stop_qtractor
 
 start_qtractor

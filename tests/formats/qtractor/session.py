@@ -1,15 +1,18 @@
 """Qtractor session files and exported audio, for qtractor-session-check.sh.
 
-  session.py write SESSION.qtr CLAP-FILE STATE  a 48 kHz session: one audio
-      track playing in.wav (beside the session) through the plug-in, which
-      holds STATE; latency compensation on
-  session.py check SESSION.qtr                  the plug-in is active and HQ on
+  session.py write SESSION.qtr clap|lv2 PLUGIN STATE  a 48 kHz session: one
+      audio track playing in.wav (beside the session) through the plug-in (a
+      CLAP file, or an LV2 URI), which holds STATE (CLAP: the state itself;
+      LV2: its values in the control ports); latency compensation on
+  session.py check SESSION.qtr                  the plug-in is active and HQ on,
+      in its control and in its saved state
   session.py compare EXPORTED.wav REFERENCE.wav [SETTLE]  equal, sample for
       sample, between the fades Qtractor puts at an export's ends (and SETTLE
       frames after the first, where filters still ring with it)
 """
 
 import base64
+import re
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -45,15 +48,24 @@ def read_float_wav(data):
     return channels, rate, [values[c::channels] for c in range(channels)]
 
 
-def write(session, clap, state_file):
+def write(session, plugin_format, plugin, state_file):
     with open(state_file, "rb") as f:
         state = f.read()
-    # Qtractor keeps a plug-in's state as qCompress'd bytes (the length,
-    # big-endian, then zlib), in base64.
-    packed = base64.b64encode(struct.pack(">I", len(state)) + zlib.compress(state)).decode()
+    if plugin_format == "clap":
+        # Qtractor keeps a plug-in's state as qCompress'd bytes (the length,
+        # big-endian, then zlib), in base64.
+        packed = base64.b64encode(struct.pack(">I", len(state)) + zlib.compress(state)).decode()
+        element = CLAP_PLUGIN.format(clap=plugin, state=packed)
+    else:
+        # An LV2 plug-in by its URI, its controls as the ports' values.
+        values = {pid: value for pid, value in re.findall(rb'<PARAM id="(\w+)" value="([^"]+)"', state)}
+        params = "".join('      <param index="%d" name="%s">%s</param>\n'
+                         % (4 + i, name, values[pid.encode()].decode())
+                         for i, (pid, name) in enumerate(PARAMETERS))
+        element = LV2_PLUGIN.format(uri=plugin, params=params)
     folder = session.rsplit("/", 1)[0]
     length = len(frames_of(folder + "/in.wav")[0])
-    text = TEMPLATE.format(folder=folder, clap=clap, state=packed, length=length)
+    text = TEMPLATE.format(folder=folder, plugin=element, length=length)
     with open(session, "w") as f:
         f.write(text)
 
@@ -66,11 +78,16 @@ def check(session):
         return False
     activated = plugin.findtext("activated")
     quality = [p.text for p in plugin.iter("param") if p.get("name") == "Quality"]
+    # Qtractor keeps the state qCompress'd: a CLAP plug-in's bytes, or an LV2
+    # plug-in's state as Turtle, the processor's blob in base64 inside it.
     packed = base64.b64decode("".join(plugin.find("./configs/config").text.split()))
     state = zlib.decompress(packed[4:])
-    print("activated", activated, "Quality param", quality,
-          "state holds HQ on", b'id="quality" value="1.0"' in state)
-    return activated == "1" and quality == ["1"] and b'id="quality" value="1.0"' in state
+    if plugin.get("type") == "LV2":
+        blob = re.search(rb'quorvel#state> """([^"]+)"""', state)
+        state = base64.b64decode(b"".join(blob.group(1).split())) if blob else b""
+    state_holds_hq = b'id="quality" value="1.0"' in state
+    print("activated", activated, "Quality param", quality, "state holds HQ on", state_holds_hq)
+    return activated == "1" and quality in (["1"], ["1.0"]) and state_holds_hq
 
 
 def compare(exported, reference, settle="0"):
@@ -146,7 +163,13 @@ TEMPLATE = """<!DOCTYPE qtractorSession>
     </clip>
    </clips>
    <plugins>
-    <plugin type="CLAP">
+{plugin}   </plugins>
+  </track>
+ </tracks>
+</session>
+"""
+
+CLAP_PLUGIN = """    <plugin type="CLAP">
      <filename>{clap}</filename>
      <index>0</index>
      <label>BRASK_Quorvel</label>
@@ -156,11 +179,22 @@ TEMPLATE = """<!DOCTYPE qtractorSession>
      </configs>
      <editor-pos>700,0</editor-pos>
     </plugin>
-   </plugins>
-  </track>
- </tracks>
-</session>
 """
+
+LV2_PLUGIN = """    <plugin type="LV2">
+     <filename>{uri}</filename>
+     <index>0</index>
+     <label>BRASK_Quorvel</label>
+     <activated>1</activated>
+     <params>
+{params}     </params>
+     <editor-pos>700,0</editor-pos>
+    </plugin>
+"""
+
+# The parameters in the order of their ports, from the fifth port on.
+PARAMETERS = [("quality", "Quality"), ("input", "Input Gain"), ("output", "Output Gain"),
+              ("clip", "Clip"), ("clipCurve", "Clip Curve"), ("clipBypass", "Clip Bypass")]
 
 if __name__ == "__main__":
     command, arguments = sys.argv[1], sys.argv[2:]

@@ -1,0 +1,48 @@
+# The LV2 plug-in: the shared code behind our own LV2 layer, in the bundle
+# "BRASK Quorvel.lv2" beside its description (manifest.ttl, dsp.ttl, ui.ttl),
+# which quorvel-lv2-turtle writes from the identity and the parameter records.
+# A cross build takes that program from the build machine's tree, so every
+# architecture's bundle has the same description.
+set(QUORVEL_LV2_SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2Entry.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2Instance.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2Ui.cpp"
+    ${QUORVEL_HOSTED_SOURCES})
+set(QUORVEL_LV2_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/lv2" ${QUORVEL_HOSTED_INCLUDES})
+set(QUORVEL_LV2_BUNDLE
+    "${CMAKE_BINARY_DIR}/Quorvel_artefacts/$<CONFIG>/LV2/${QUORVEL_PRODUCT_NAME}.lv2")
+
+quorvel_add_layer(Quorvel_LV2 LV2 ".so" ${QUORVEL_LV2_SOURCES})
+quorvel_identity_definitions(Quorvel_LV2 PRIVATE)
+target_include_directories(Quorvel_LV2 PUBLIC ${QUORVEL_LV2_INCLUDES})
+# The binary's name as JUCE's wrapper gave it, so installed copies are replaced.
+set(lv2_binary "lib${QUORVEL_PRODUCT_NAME}.so")
+set_target_properties(Quorvel_LV2 PROPERTIES
+    PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY "${QUORVEL_LV2_BUNDLE}")
+
+if(CMAKE_CROSSCOMPILING)
+    set(QUORVEL_NATIVE_LV2_TURTLE "" CACHE FILEPATH
+        "The build machine's quorvel-lv2-turtle, which describes the bundle")
+    if(NOT EXISTS "${QUORVEL_NATIVE_LV2_TURTLE}")
+        message(FATAL_ERROR "A cross build needs QUORVEL_NATIVE_LV2_TURTLE, the build "
+            "machine's quorvel-lv2-turtle (tools/arm64/build.sh passes it)")
+    endif()
+    set(turtle "${QUORVEL_NATIVE_LV2_TURTLE}")
+else()
+    set(turtle_sources "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2Turtle.cpp")
+    add_executable(quorvel-lv2-turtle ${turtle_sources})
+    quorvel_own_sources(${turtle_sources})
+    quorvel_link_shared_code(quorvel-lv2-turtle)
+    quorvel_identity_definitions(quorvel-lv2-turtle PRIVATE)
+    target_include_directories(quorvel-lv2-turtle PRIVATE "${CMAKE_CURRENT_LIST_DIR}/lv2")
+    set(turtle "$<TARGET_FILE:quorvel-lv2-turtle>")
+endif()
+
+set(QUORVEL_LV2_DESCRIPTION "${QUORVEL_LV2_BUNDLE}/manifest.ttl" "${QUORVEL_LV2_BUNDLE}/dsp.ttl"
+    "${QUORVEL_LV2_BUNDLE}/ui.ttl")
+add_custom_command(OUTPUT ${QUORVEL_LV2_DESCRIPTION}
+    COMMAND "${turtle}" "${QUORVEL_LV2_BUNDLE}" "${lv2_binary}"
+    DEPENDS "${turtle}"
+    VERBATIM)
+add_custom_target(Quorvel_LV2_description ALL DEPENDS ${QUORVEL_LV2_DESCRIPTION})
+add_dependencies(Quorvel_LV2 Quorvel_LV2_description)
