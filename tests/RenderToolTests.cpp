@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <limits>
 #include <map>
 #include <sndfile.h>
 #include <spawn.h>
@@ -493,6 +494,40 @@ TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
         EXPECT_EQ(figures["channels"].size(), 2);
     }
     EXPECT_EQ(static_cast<int>(summary["frames"]), 20 * 48000);
+    EXPECT_EQ(summary["version"].toString(), QUORVEL_VERSION);
+    EXPECT_EQ(summary["outputFormat"]["name"].toString(), "WAV");
+    EXPECT_EQ(static_cast<int>(summary["outputFormat"]["bits"]), 32);
+    EXPECT_TRUE(static_cast<bool>(summary["outputFormat"]["floatingPoint"]));
+    EXPECT_EQ(summary["outputFormat"]["dither"].toString(), "none");
+
+    // The loudest 400 ms and 3 s: 10 s of the sine at -23 dBFS with 1 s at
+    // -13 dBFS in it. Momentary: -13.0 LUFS; short-term: a third of the 3 s
+    // at -13 and two at -23, 10 log10((10^-1.3 + 2 x 10^-2.3) / 3) = -17.0.
+    writeAudio(file("burst.wav"),
+               makeSignal(2, 10 * 48000,
+                          [&](int channel, int i)
+                          {
+                              const float gain = i >= 4 * 48000 && i < 5 * 48000 ? 3.1623f : 1.0f;
+                              return gain * sine(1000.0, rate, amplitude)(channel, i);
+                          }),
+               rate);
+    const auto burst = run({file("burst.wav").getFullPathName(), "-o",
+                            file("burst-out.wav").getFullPathName(), "-q", "--json"});
+    ASSERT_EQ(burst.exitCode, 0) << burst.output;
+    const auto loudest = juce::JSON::parse(burst.output)["input"];
+    EXPECT_NEAR(static_cast<double>(loudest["maxMomentaryLufs"]), -13.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(loudest["maxShortTermLufs"]), -17.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(loudest["peakToLoudnessRatioLu"]),
+                static_cast<double>(loudest["truePeakDbtp"]) -
+                    static_cast<double>(loudest["integratedLufs"]),
+                0.011);
+    const auto burstText = run(
+        {file("burst.wav").getFullPathName(), "-o", file("burst-out.wav").getFullPathName(), "-q"});
+    EXPECT_TRUE(burstText.output.contains("max momentary  max short-term  peak to loudness"))
+        << burstText.output;
+    EXPECT_TRUE(
+        burstText.output.contains("in            -13.0 LUFS      -17.0 LUFS            7.1 LU"))
+        << burstText.output;
 
     // Sample peak -9.03 dBFS, true peak -6.02 dBTP.
     writeAudio(file("between.wav"),
@@ -1202,6 +1237,8 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     writeAudio(file("in.wav"), makeSignal(2, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
     writeAudio(file("three.wav"), makeSignal(3, 1000, sine(300.0, 48000.0, 0.5f)), 48000.0);
     file("notes.wav").replaceWithText("these are not samples");
+    ASSERT_TRUE(file("empty.wav").create());
+    writeAudio(file("silent.wav"), makeSignal(2, 48000, constant(0.0f)), 48000.0);
     file("existing.wav").replaceWithText("keep me");
     file("bad.state").replaceWithText("not a state");
     juce::MemoryBlock inputBefore;
@@ -1228,6 +1265,10 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          "as audio: Format not recognised",
          1},
         {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo", 1},
+        {{file("empty.wav").getFullPathName(), "-o", existing}, "empty.wav' is empty", 1},
+        {{file("silent.wav").getFullPathName(), "-o", existing, "--target-lufs", "-14", "-q"},
+         "the output has no loudness to measure",
+         1},
         {{in, "-o", existing, "--set", "drive=3"}, "unknown parameter 'drive'", 2},
         {{in, "-o", existing, "--set", "clip=15.5"}, "must be from 0 to 15 dB", 2},
         {{in, "-o", existing, "--set", "input=-21"}, "must be from -20 to 20 dB", 2},
@@ -1418,6 +1459,52 @@ TEST_F(RenderTool, AFullDiskFailsTheRenderAndKeepsTheEarlierFile)
         small.emptyFiller();
         EXPECT_EQ(disk.findChildFiles(juce::File::findFiles, false, "*_temp*").size(), 0);
     }
+}
+
+// A render that takes a while says what it is doing, pass by pass, also
+// where no terminal shows a bar (a log file, a pipe as here); -q says nothing.
+TEST_F(RenderTool, SaysWhatEachPassDoesWhereNoTerminalShowsABar)
+{
+    // Quieter than the target: clip amounts are tried.
+    writeAudio(file("in.wav"), makeSignal(2, 48000 * 3, sine(300.0, 48000.0, 0.25f)), 48000.0);
+    const auto result = run({file("in.wav").getFullPathName(), "-o",
+                             file("out.wav").getFullPathName(), "--target-lufs", "-9", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const auto lines = juce::StringArray::fromLines(result.output);
+    EXPECT_EQ(lines[0], "pass 1: measuring the output at clip 0.00 dB");
+    int passes = 0;
+    for (const auto& line : lines)
+        passes += line.startsWith("pass ") ? 1 : 0;
+    EXPECT_GE(passes, 3) << "at least two measuring passes, then the render";
+    EXPECT_TRUE(lines.contains("pass " + juce::String(passes) + ": rendering to out.wav"))
+        << result.output;
+
+    const auto quiet = run({file("in.wav").getFullPathName(), "-o",
+                            file("out.wav").getFullPathName(), "--target-lufs", "-9", "-q"});
+    EXPECT_FALSE(quiet.output.contains("pass 1:")) << quiet.output;
+}
+
+// NaN and infinite input samples play as silence, as the chain plays them,
+// and the summary says how many there were instead of a peak of +inf.
+TEST_F(RenderTool, CountsInputSamplesThatAreNoNumbers)
+{
+    auto audio = makeSignal(2, 4800, sine(300.0, 48000.0, 0.5f));
+    audio.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample(1, 200, std::numeric_limits<float>::infinity());
+    audio.setSample(1, 300, -std::numeric_limits<float>::infinity());
+    writeAudio(file("in.wav"), audio, 48000.0);
+    const auto json = run({file("in.wav").getFullPathName(), "-o",
+                           file("out.wav").getFullPathName(), "-q", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.output;
+    const auto summary = juce::JSON::parse(json.output);
+    EXPECT_EQ(static_cast<int>(summary["inputNonFiniteSamples"]), 3);
+    EXPECT_NEAR(static_cast<double>(summary["input"]["samplePeakDbfs"]), -6.02, 0.05);
+    const auto text =
+        run({file("in.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q"});
+    EXPECT_TRUE(text.output.contains(
+        "input samples that were not numbers or infinite, played as silence: 3"))
+        << text.output;
+    EXPECT_FALSE(text.output.contains("inf dBFS")) << text.output;
 }
 
 TEST_F(RenderTool, HelpExplainsTheOptions)

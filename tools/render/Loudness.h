@@ -8,9 +8,9 @@
 #include <vector>
 
 // Loudness and peaks of one stream as ITU-R BS.1770-4 and EBU R128 define
-// them: integrated loudness, loudness range and sample peak measured by
-// libebur128, true peak by TruePeakMeter. Each channel is weighted as a
-// front channel.
+// them: integrated loudness, loudness range, the highest momentary (400 ms)
+// and short-term (3 s) loudness and sample peak measured by libebur128,
+// true peak by TruePeakMeter. Each channel is weighted as a front channel.
 class LoudnessMeter
 {
 public:
@@ -18,8 +18,10 @@ public:
     {
         double integratedLufs; // -inf for silence
         double rangeLu;
-        double samplePeakDbfs; // -inf for silence
-        double truePeakDbtp;   // -inf for silence
+        double samplePeakDbfs;   // -inf for silence
+        double truePeakDbtp;     // -inf for silence
+        double maxMomentaryLufs; // -inf for silence
+        double maxShortTermLufs; // -inf for silence
     };
 
     enum class TruePeak
@@ -38,6 +40,8 @@ public:
     Figures figures();
 
 private:
+    void addWhole(const float* frames, size_t n);
+
     struct Destroy
     {
         void operator()(ebur128_state* state) const;
@@ -45,5 +49,10 @@ private:
     std::unique_ptr<ebur128_state, Destroy> state;
     std::unique_ptr<TruePeakMeter> truePeak;
     int channels;
+    // The momentary and short-term loudness move every 100 ms: they are
+    // read at each such step of the stream.
+    size_t framesPerStep;
+    size_t intoStep = 0;
+    double maxMomentary, maxShortTerm;
     std::vector<float> interleaved;
 };

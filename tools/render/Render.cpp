@@ -181,34 +181,52 @@ void refuseClashes(const std::vector<NamedFile>& reads, const std::vector<NamedF
     }
 }
 
-class ProgressBar
+// What a render is doing, pass by pass (a target search renders several):
+// on a terminal a bar with the pass's name, redrawn as it goes; anywhere
+// else (a log, a pipe) one line as each pass starts. Nothing with --quiet.
+class Progress
 {
 public:
-    ProgressBar(bool enabled, juce::int64 total) : show(enabled && total > 0), frames(total) {}
+    explicit Progress(bool enabled) : shown(enabled), bar(enabled && isatty(STDERR_FILENO) != 0) {}
+
+    void start(const juce::String& what, juce::int64 frames)
+    {
+        total = std::max<juce::int64>(1, frames);
+        label = "pass " + juce::String(++passes) + ": " + what;
+        percent = -1;
+        if (shown && !bar)
+            std::cerr << label << std::endl;
+        update(0);
+    }
 
     void update(juce::int64 done)
     {
-        const auto percent = static_cast<int>(100 * done / std::max<juce::int64>(1, frames));
-        if (!show || percent == shown)
+        const auto now = static_cast<int>(100 * done / total);
+        if (!bar || now == percent)
             return;
-        shown = percent;
+        percent = now;
         const int filled = percent * width / 100;
         std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
-                  << std::string(static_cast<size_t>(width - filled), ' ') << "] " << percent << "%"
-                  << std::flush;
+                  << std::string(static_cast<size_t>(width - filled), ' ') << "] "
+                  << juce::String(percent).paddedLeft(' ', 3) << "% " << label << std::flush;
     }
 
+    // Clears the bar, before anything else is written.
     void finish()
     {
-        if (show)
-            std::cerr << "\r" << std::string(width + 8, ' ') << "\r" << std::flush;
+        if (bar && percent >= 0)
+            std::cerr << "\r" << std::string(static_cast<size_t>(width + 8 + label.length()), ' ')
+                      << "\r" << std::flush;
+        percent = -1;
     }
 
 private:
-    static constexpr int width = 40;
-    bool show;
-    juce::int64 frames;
-    int shown = -1;
+    static constexpr int width = 30;
+    bool shown, bar;
+    int passes = 0;
+    juce::String label;
+    juce::int64 total = 1;
+    int percent = -1;
 };
 
 // The audio a render reads: a file, or the built-in demo signal.
@@ -228,6 +246,8 @@ void openSource(const juce::File& input, Source& source)
         fail("'" + input.getFullPathName() + "' is a folder, not an audio file");
     if (!input.existsAsFile())
         fail("no such input file '" + input.getFullPathName() + "'");
+    if (input.getSize() == 0)
+        fail("'" + input.getFullPathName() + "' is empty");
     juce::String why;
     source.reader = SoundFileReader::open(input, why);
     const auto* reader = source.reader.get();
@@ -283,6 +303,24 @@ std::unique_ptr<QuorvelAudioProcessor> makeProcessor(const RenderOptions& option
     return processor;
 }
 
+// NaN and infinite samples play as silence, as the chain plays them; they
+// are counted, so that the summary can say so, and measured as silence.
+juce::int64 silenceNonFinite(juce::AudioBuffer<float>& buffer, int n)
+{
+    juce::int64 replaced = 0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer(channel);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++replaced;
+            }
+    }
+    return replaced;
+}
+
 // One pass of the source through the processor, measuring both ends and
 // handing what comes out to `writer` (if any). The input is followed by as
 // many frames of silence as the latency, so the whole stream comes out. As
@@ -290,7 +328,7 @@ std::unique_ptr<QuorvelAudioProcessor> makeProcessor(const RenderOptions& option
 // output lines up with the input and is exactly as long; with the latency
 // kept, the whole raw stream is written.
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
-                    SoundFileWriter* writer, ProgressBar* progress, RenderPlot* plot = nullptr,
+                    SoundFileWriter* writer, Progress& progress, RenderPlot* plot = nullptr,
                     LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure,
                     bool meterInput = true)
 {
@@ -338,6 +376,7 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 n = static_cast<int>(std::min<juce::int64>(n, streamFrames - done));
                 buffer.setSize(channels, n, true, false, true);
             }
+            figures.inputNonFinite += silenceNonFinite(buffer, fromInput);
             if (meterInput)
             {
                 for (int channel = 0; channel < channels; ++channel)
@@ -369,8 +408,7 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
                 fail(writer->failure());
         }
         done += n;
-        if (progress != nullptr)
-            progress->update(done);
+        progress.update(done);
     }
     figures.input = inputLoudness.figures();
     figures.output = outputLoudness.figures();
@@ -379,21 +417,24 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
 
 // The clip amount and output trim that reach the options' targets, from
 // passes that meter only the output, and only what the choice needs.
-Chosen chooseSettings(const RenderOptions& options, Source& source, std::ostream& log)
+Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& progress)
 {
     const auto measure = [&](std::optional<float> clip, bool truePeak)
     {
         auto processor = makeProcessor(options, source, clip);
+        const auto clipText = juce::String(clip.value_or(0.0f), 2) + " dB";
+        progress.start("measuring the output at clip " + clipText,
+                       source.frames + processor->getLatencySamples());
         const auto figures =
-            runPass(options, source, *processor, nullptr, nullptr, nullptr,
+            runPass(options, source, *processor, nullptr, progress, nullptr,
                     truePeak ? LoudnessMeter::TruePeak::measure : LoudnessMeter::TruePeak::skip,
                     false)
                 .output;
+        progress.finish();
         if (!options.quiet && !options.json)
-            log << "clip " << juce::String(clip.value_or(0.0f), 2)
-                << " dB: " << tenths(figures.integratedLufs, "LUFS")
-                << (truePeak ? ", " + tenths(figures.truePeakDbtp, "dBTP") : juce::String())
-                << "\n";
+            std::cerr << "clip " << clipText << ": " << tenths(figures.integratedLufs, "LUFS")
+                      << (truePeak ? ", " + tenths(figures.truePeakDbtp, "dBTP") : juce::String())
+                      << "\n";
         return Measured{figures.integratedLufs, figures.truePeakDbtp};
     };
     const auto output = outputGainDb(*makeProcessor(options, source, std::nullopt));
@@ -498,22 +539,23 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     if (writer == nullptr)
         fail(why);
 
+    Progress progress(!options.quiet);
     Chosen chosen;
     if (options.targetLufs.has_value() || options.truePeakMax.has_value())
     {
-        chosen = chooseSettings(options, source, std::cerr);
+        chosen = chooseSettings(options, source, progress);
         summary.chosenClipDb = chosen.clipDb;
         summary.chosenTrimDb = chosen.trimDb;
     }
     auto processor = makeProcessor(options, source, chosen.clipDb, chosen.trimDb);
 
-    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0,
-                         source.frames + processor->getLatencySamples());
+    progress.start("rendering to " + output.getFileName(),
+                   source.frames + processor->getLatencySamples());
     summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
     std::optional<RenderPlot> plot;
     if (options.plot != juce::File())
         plot.emplace(source.frames, source.sampleRate);
-    summary.figures = runPass(options, source, *processor, writer.get(), &progress,
+    summary.figures = runPass(options, source, *processor, writer.get(), progress,
                               plot.has_value() ? &*plot : nullptr);
     progress.finish();
     processor->releaseResources();
@@ -556,6 +598,10 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     summary.outputSampleRate = carriedRate(format, source.sampleRate);
     summary.frames = source.frames;
     summary.block = options.blockSize;
+    summary.output = {
+        format.name, format.lossy ? 0 : (format.integerBits > 0 ? format.integerBits : 32),
+        !format.lossy && format.integerBits == 0, request.dither && format.integerBits > 0};
+    summary.targets = {options.targetLufs, options.truePeakMax};
     if (options.json)
         printJsonSummary(out, summary);
     else

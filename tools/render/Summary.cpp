@@ -52,6 +52,12 @@ juce::var jsonNumber(double value)
     return std::isfinite(value) ? juce::var(std::round(value * 100.0) / 100.0) : juce::var();
 }
 
+// The true peak above the integrated loudness (EBU R128's PLR).
+double peakToLoudness(const LoudnessMeter::Figures& figures)
+{
+    return figures.truePeakDbtp - figures.integratedLufs;
+}
+
 juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<ChannelStats>& stats,
                       juce::int64 frames)
 {
@@ -60,6 +66,9 @@ juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<C
     object->setProperty("loudnessRangeLu", jsonNumber(figures.rangeLu));
     object->setProperty("samplePeakDbfs", jsonNumber(figures.samplePeakDbfs));
     object->setProperty("truePeakDbtp", jsonNumber(figures.truePeakDbtp));
+    object->setProperty("maxMomentaryLufs", jsonNumber(figures.maxMomentaryLufs));
+    object->setProperty("maxShortTermLufs", jsonNumber(figures.maxShortTermLufs));
+    object->setProperty("peakToLoudnessRatioLu", jsonNumber(peakToLoudness(figures)));
     juce::Array<juce::var> channels;
     juce::int64 overs = 0;
     for (const auto& channel : stats)
@@ -142,6 +151,9 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
                 << decibels(rmsOf(stats[channel], summary.frames)) << "\n";
     }
 
+    if (figures.inputNonFinite > 0)
+        out << "input samples that were not numbers or infinite, played as silence: "
+            << figures.inputNonFinite << "\n";
     juce::int64 overs = 0;
     for (const auto& stats : figures.outputChannels)
         overs += stats.overFullScale;
@@ -156,6 +168,15 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
             << tenths(loudness.rangeLu, "LU").paddedLeft(' ', 11)
             << tenths(loudness.samplePeakDbfs, "dBFS").paddedLeft(' ', 15)
             << tenths(loudness.truePeakDbtp, "dBTP").paddedLeft(' ', 14) << "\n";
+    out << "           max momentary  max short-term  peak to loudness\n";
+    for (const auto& [stage, loudness] :
+         {std::pair{"in ", figures.input}, std::pair{"out", figures.output}})
+        out << stage << tenths(loudness.maxMomentaryLufs, "LUFS").paddedLeft(' ', 21)
+            << tenths(loudness.maxShortTermLufs, "LUFS").paddedLeft(' ', 16)
+            << (std::isfinite(peakToLoudness(loudness)) ? tenths(peakToLoudness(loudness), "LU")
+                                                        : juce::String("n/a"))
+                   .paddedLeft(' ', 18)
+            << "\n";
     const double change = loudnessChange(figures);
     out << "change: " << signedTenths(change, "LU") << " at "
         << tenths(figures.output.truePeakDbtp, "dBTP") << "\n";
@@ -168,8 +189,17 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
 void printJsonSummary(std::ostream& out, const RenderSummary& summary)
 {
     auto* object = new juce::DynamicObject();
+    object->setProperty("version", QUORVEL_VERSION);
     object->setProperty("source", summary.source);
     object->setProperty("outputFile", summary.outputFile);
+    auto* format = new juce::DynamicObject();
+    format->setProperty("name", summary.output.name);
+    format->setProperty("bits",
+                        summary.output.bits > 0 ? juce::var(summary.output.bits) : juce::var());
+    format->setProperty("floatingPoint", summary.output.floatingPoint);
+    format->setProperty("dither", summary.output.dither ? "tpdf" : "none");
+    object->setProperty("outputFormat", juce::var(format));
+    object->setProperty("inputNonFiniteSamples", summary.figures.inputNonFinite);
     object->setProperty("channels", summary.channels);
     object->setProperty("sampleRate", summary.sampleRate);
     object->setProperty("outputSampleRate", summary.outputSampleRate);
@@ -189,6 +219,15 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
     for (const auto& setting : summary.settings)
         settings->setProperty(setting.id, setting.value);
     object->setProperty("settings", juce::var(settings));
+    if (summary.targets.lufs.has_value() || summary.targets.truePeakMaxDbtp.has_value())
+    {
+        auto* targets = new juce::DynamicObject();
+        const auto orNull = [](const std::optional<double>& value)
+        { return value.has_value() ? juce::var(*value) : juce::var(); };
+        targets->setProperty("integratedLufs", orNull(summary.targets.lufs));
+        targets->setProperty("truePeakMaxDbtp", orNull(summary.targets.truePeakMaxDbtp));
+        object->setProperty("targets", juce::var(targets));
+    }
     if (summary.chosenClipDb.has_value() || summary.chosenTrimDb.has_value())
     {
         auto* chosen = new juce::DynamicObject();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Loudness.h"
+#include "Targets.h"
 
 #include <iosfwd>
 #include <juce_core/juce_core.h>
@@ -25,6 +26,8 @@ struct PassFigures
     std::vector<ChannelStats> inputChannels, outputChannels;
     LoudnessMeter::Figures input{}, output{};
     float highestActivity = 0.0f;
+    // Input samples that were NaN or infinite, played (and measured) as silence.
+    juce::int64 inputNonFinite = 0;
 };
 
 // What the render tool tells about a finished render.
@@ -38,6 +41,15 @@ struct RenderSummary
     juce::int64 frames = 0;
     int block = 0;
     int latencyCompensated = 0;
+    // How the output file holds the audio.
+    struct Output
+    {
+        juce::String name; // "WAV", "FLAC", "MP3", ...
+        int bits = 0;      // 0 for the lossy codecs
+        bool floatingPoint = false;
+        bool dither = false;
+    } output;
+    Targets targets; // what --target-lufs and --true-peak-max asked for
     PassFigures figures;
     // Every parameter as the render had it, in host order.
     struct Setting

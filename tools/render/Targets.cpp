@@ -89,6 +89,12 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
         return rendered[step] = measure(clipOf(step), ceiling);
     };
     const auto least = at(0);
+    if (!std::isfinite(least.lufs))
+    {
+        chosen.error = "the output has no loudness to measure (it is silent, or quieter than "
+                       "-70 LUFS throughout): no loudness can be reached from it";
+        return chosen;
+    }
     chosen.clipDb = 0.0f;
     if (!ceiling)
     {
