@@ -630,9 +630,14 @@ TEST_F(RenderTool, TruePeakIsWhereTheBandLimitedSignalPeaks)
                                          signal.getReadPointer(0) + signal.getNumSamples());
         const double reference = referenceTruePeak(samples);
         const auto summary = juce::JSON::parse(result.output);
+        // Never further under the truth than the margin ceilings are met with.
         for (const auto* end : {"input", "output"})
-            EXPECT_NEAR(static_cast<double>(summary[end]["truePeakDbtp"]), reference, 0.1)
+        {
+            const double measured = summary[end]["truePeakDbtp"];
+            EXPECT_NEAR(measured, reference, 0.1)
                 << end << ", sample peak " << static_cast<double>(summary[end]["samplePeakDbfs"]);
+            EXPECT_LE(reference - measured, 0.05) << end << ": more than the stated margin";
+        }
     }
 }
 
@@ -742,6 +747,16 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
         EXPECT_EQ(static_cast<double>(summary["settings"]["clip"]),
                   static_cast<double>(summary["chosen"]["clipDb"]));
         EXPECT_GT(static_cast<int>(summary["samplesAtCeiling"]), 0);
+        EXPECT_EQ(static_cast<double>(summary["targets"]["truePeakMarginDb"]), 0.05);
+        // The ceiling holds for the band-limited signal itself, not only
+        // for the tool's own meter.
+        const auto written = readAudio(file("out.wav"));
+        for (int channel = 0; channel < written.getNumChannels(); ++channel)
+            EXPECT_LE(referenceTruePeak(std::vector<float>(written.getReadPointer(channel),
+                                                           written.getReadPointer(channel) +
+                                                               written.getNumSamples())),
+                      -1.0)
+                << "channel " << channel;
 
         // The text summary says the same.
         const auto text =

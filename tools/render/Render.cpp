@@ -438,8 +438,9 @@ Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& pr
         return Measured{figures.integratedLufs, figures.truePeakDbtp};
     };
     const auto output = outputGainDb(*makeProcessor(options, source, std::nullopt));
-    auto chosen = chooseForTargets({options.targetLufs, options.truePeakMax},
-                                   {outputInfo.start - output, outputInfo.end - output}, measure);
+    auto chosen =
+        chooseForTargets({options.targetLufs, options.truePeakMax, TruePeakMeter::worstUnderReadDb},
+                         {outputInfo.start - output, outputInfo.end - output}, measure);
     if (chosen.error.isNotEmpty())
         fail(chosen.error);
     return chosen;

@@ -138,6 +138,9 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
         if (summary.chosenTrimDb.has_value())
             out << (summary.chosenClipDb.has_value() ? "," : "") << " output trim "
                 << signedTenths(*summary.chosenTrimDb, "dB");
+        if (summary.targets.truePeakMaxDbtp.has_value())
+            out << "; true peak kept " << juce::String(TruePeakMeter::worstUnderReadDb, 2)
+                << " dB under the ceiling, the meter's largest error";
         out << "\n";
     }
     out << "               peak              RMS\n";
@@ -226,6 +229,8 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
         { return value.has_value() ? juce::var(*value) : juce::var(); };
         targets->setProperty("integratedLufs", orNull(summary.targets.lufs));
         targets->setProperty("truePeakMaxDbtp", orNull(summary.targets.truePeakMaxDbtp));
+        if (summary.targets.truePeakMaxDbtp.has_value())
+            targets->setProperty("truePeakMarginDb", TruePeakMeter::worstUnderReadDb);
         object->setProperty("targets", juce::var(targets));
     }
     if (summary.chosenClipDb.has_value() || summary.chosenTrimDb.has_value())

@@ -68,17 +68,18 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
             chosen.error = trimOutOfRange(trim);
     };
 
+    const double ceiling = targets.truePeakMaxDbtp.value_or(0.0) - targets.truePeakMarginDb;
     if (!targets.lufs.has_value())
     {
         // A ceiling alone: the output trimmed down to it where it is over.
         const auto as = measure(std::nullopt, true);
-        if (as.truePeakDbtp > *targets.truePeakMaxDbtp)
-            trimTo(*targets.truePeakMaxDbtp - as.truePeakDbtp);
+        if (as.truePeakDbtp > ceiling)
+            trimTo(ceiling - as.truePeakDbtp);
         return chosen;
     }
 
     const double target = *targets.lufs;
-    const bool ceiling = targets.truePeakMaxDbtp.has_value();
+    const bool withCeiling = targets.truePeakMaxDbtp.has_value();
     // Each clip amount is rendered once, however often the search asks.
     std::map<int, Measured> rendered;
     const auto at = [&](int step)
@@ -86,7 +87,7 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
         const auto known = rendered.find(step);
         if (known != rendered.end())
             return known->second;
-        return rendered[step] = measure(clipOf(step), ceiling);
+        return rendered[step] = measure(clipOf(step), withCeiling);
     };
     const auto least = at(0);
     if (!std::isfinite(least.lufs))
@@ -96,7 +97,7 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
         return chosen;
     }
     chosen.clipDb = 0.0f;
-    if (!ceiling)
+    if (!withCeiling)
     {
         if (least.lufs >= target - 0.1)
         {
@@ -125,7 +126,7 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
     // With a ceiling: the least clip whose peaks sit close enough above its
     // loudness (within 0.05 dB under the limit), then the trim that brings
     // that loudness to the target.
-    const double allowed = *targets.truePeakMaxDbtp - target;
+    const double allowed = ceiling - target;
     const auto room = [&](int step) { return allowed - (at(step).truePeakDbtp - at(step).lufs); };
     int step = 0;
     if (room(0) < 0.0)

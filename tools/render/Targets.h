@@ -11,6 +11,8 @@ struct Targets
 {
     std::optional<double> lufs;
     std::optional<double> truePeakMaxDbtp;
+    // Room left under the ceiling for the meter's own error.
+    double truePeakMarginDb = 0.0;
 };
 
 struct Chosen

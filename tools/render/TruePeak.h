@@ -11,11 +11,16 @@ struct soxr;
 // reaches between its samples, found by resampling it to 16 times its rate
 // with libsoxr's very-high-quality, linear-phase filter. (libebur128's 4x
 // reads clipped material up to 0.75 dB low.) At 16x a full-scale tone at
-// 20 kHz, the worst case, reads at most 0.03 dB low.
+// 20 kHz reads at most 0.03 dB low; on clipped material, against an ideal
+// band-limited reference, it has read up to 0.05 dB low.
 class TruePeakMeter
 {
 public:
     static constexpr int oversampling = 16;
+    // How far under the band-limited truth the meter may read: a true-peak
+    // ceiling is met with this much room, so that it holds for the ideal
+    // signal too.
+    static constexpr double worstUnderReadDb = 0.05;
 
     TruePeakMeter(int channels, double sampleRate);
     ~TruePeakMeter();
