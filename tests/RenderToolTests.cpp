@@ -690,18 +690,15 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
     const double rate = 48000.0;
     // A drum-like hit four times a second over a quiet tone: peaks about
     // 16 dB above the loudness.
-    writeAudio(
-        file("music.wav"),
-        makeSignal(2, 5 * 48000,
-                   [](int, int i)
-                   {
-                       const double t = i / 48000.0, hit = std::fmod(t, 0.25);
-                       return static_cast<float>(
-                           0.05 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * t) +
-                           0.9 * std::exp(-hit / 0.01) *
-                               std::sin(2.0 * juce::MathConstants<double>::pi * 150.0 * hit));
-                   }),
-        rate);
+    const Signal music = [](int, int i)
+    {
+        const double t = i / 48000.0, hit = std::fmod(t, 0.25);
+        return static_cast<float>(
+            0.05 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * t) +
+            0.9 * std::exp(-hit / 0.01) *
+                std::sin(2.0 * juce::MathConstants<double>::pi * 150.0 * hit));
+    };
+    writeAudio(file("music.wav"), makeSignal(2, 5 * 48000, music), rate);
     const auto render = [&](const juce::StringArray& targets)
     {
         juce::StringArray arguments{file("music.wav").getFullPathName(), "-o",
@@ -765,6 +762,29 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
         EXPECT_TRUE(text.output.contains("chosen for the targets: clip ")) << text.output;
         EXPECT_TRUE(text.output.contains("settings: quality Off, input 0.00 dB,")) << text.output;
         EXPECT_TRUE(text.output.contains("output samples at the ceiling: ")) << text.output;
+    }
+    for (const char* lossy : {"out.mp3", "out.ogg", "out.opus"})
+    {
+        SCOPED_TRACE(lossy);
+        // What a listener's decoder gives is measured, and holds the ceiling:
+        // the codecs move the peaks the clipper left.
+        // Two seconds of it, in mono (3 dB less loud): every decoded peak is
+        // looked at.
+        writeAudio(file("short.wav"), makeSignal(1, 2 * 48000, music), rate);
+        const auto result =
+            run({file("short.wav").getFullPathName(), "-o", file(lossy).getFullPathName(), "-q",
+                 "--json", "--target-lufs", "-15", "--true-peak-max", "-1"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto summary = juce::JSON::parse(result.output);
+        EXPECT_EQ(summary["outputMeasuredOn"].toString(), "decoded file");
+        EXPECT_NEAR(static_cast<double>(summary["output"]["integratedLufs"]), -15.0, 0.1);
+        const auto decoded = readAudio(file(lossy));
+        for (int channel = 0; channel < decoded.getNumChannels(); ++channel)
+            EXPECT_LE(referenceTruePeak(std::vector<float>(decoded.getReadPointer(channel),
+                                                           decoded.getReadPointer(channel) +
+                                                               decoded.getNumSamples())),
+                      -1.0)
+                << "channel " << channel;
     }
     {
         SCOPED_TRACE("out of reach");

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <unistd.h>
 
 namespace
@@ -415,12 +416,37 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     return figures;
 }
 
+// How often a lossy output is encoded at most, each time with more room
+// for what the codec added to its peaks: once or twice is usually enough.
+constexpr int maximumEncodings = 4;
+
+// The written file as a listener's decoder gives it back, measured.
+LoudnessMeter::Figures measureDecoded(const juce::File& written, const juce::File& output)
+{
+    juce::String why;
+    const auto reader = SoundFileReader::open(written, why);
+    if (reader == nullptr)
+        fail("cannot decode '" + output.getFullPathName() + "' again: " + why);
+    LoudnessMeter meter(reader->channels(), reader->sampleRate());
+    juce::AudioBuffer<float> buffer(reader->channels(), 4096);
+    for (int got; (got = reader->read(buffer, 4096)) > 0;)
+        meter.add(buffer, 0, got);
+    return meter.figures();
+}
+
 // The clip amount and output trim that reach the options' targets, from
 // passes that meter only the output, and only what the choice needs.
-Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& progress)
+// What the passes at each clip amount measured, kept for a search again.
+using MeasuredAt = std::map<std::pair<float, bool>, Measured>;
+
+Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& progress,
+                      double codecRoomDb, MeasuredAt& measured)
 {
     const auto measure = [&](std::optional<float> clip, bool truePeak)
     {
+        const std::pair key{clip.value_or(-1.0f), truePeak};
+        if (const auto known = measured.find(key); known != measured.end())
+            return known->second;
         auto processor = makeProcessor(options, source, clip);
         const auto clipText = juce::String(clip.value_or(0.0f), 2) + " dB";
         progress.start("measuring the output at clip " + clipText,
@@ -435,12 +461,12 @@ Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& pr
             std::cerr << "clip " << clipText << ": " << tenths(figures.integratedLufs, "LUFS")
                       << (truePeak ? ", " + tenths(figures.truePeakDbtp, "dBTP") : juce::String())
                       << "\n";
-        return Measured{figures.integratedLufs, figures.truePeakDbtp};
+        return measured[key] = Measured{figures.integratedLufs, figures.truePeakDbtp};
     };
     const auto output = outputGainDb(*makeProcessor(options, source, std::nullopt));
-    auto chosen =
-        chooseForTargets({options.targetLufs, options.truePeakMax, TruePeakMeter::worstUnderReadDb},
-                         {outputInfo.start - output, outputInfo.end - output}, measure);
+    auto chosen = chooseForTargets(
+        {options.targetLufs, options.truePeakMax, TruePeakMeter::worstUnderReadDb + codecRoomDb},
+        {outputInfo.start - output, outputInfo.end - output}, measure);
     if (chosen.error.isNotEmpty())
         fail(chosen.error);
     return chosen;
@@ -528,7 +554,6 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
         checkWritable(options.saveState, "the state");
 
     PendingReplacement audio(output);
-    juce::String why;
     WriteRequest request;
     request.sampleRate = source.sampleRate;
     request.channels = source.channels;
@@ -536,33 +561,67 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     request.dither = options.dither.value_or(format.integerBits == 16);
     request.quality = options.quality;
     request.name = output.getFullPathName();
-    auto writer = SoundFileWriter::create(audio.file(), format, request, why);
-    if (writer == nullptr)
-        fail(why);
+    const auto createWriter = [&]
+    {
+        juce::String why;
+        auto writer = SoundFileWriter::create(audio.file(), format, request, why);
+        if (writer == nullptr)
+            fail(why);
+        return writer;
+    };
+    auto writer = createWriter(); // a name that cannot be written fails before any pass
 
     Progress progress(!options.quiet);
+    const bool targeted = options.targetLufs.has_value() || options.truePeakMax.has_value();
     Chosen chosen;
-    if (options.targetLufs.has_value() || options.truePeakMax.has_value())
+    std::unique_ptr<QuorvelAudioProcessor> processor;
+    std::optional<RenderPlot> plot;
+    // Room under the ceiling for what a lossy codec adds to the peaks, found
+    // by encoding: the targets are looked for again with it.
+    double codecRoom = 0.0;
+    MeasuredAt measured;
+    for (int encoding = 1;; ++encoding)
     {
-        chosen = chooseSettings(options, source, progress);
+        if (targeted)
+            chosen = chooseSettings(options, source, progress, codecRoom, measured);
+        processor = makeProcessor(options, source, chosen.clipDb, chosen.trimDb);
+        progress.start("rendering to " + output.getFileName(),
+                       source.frames + processor->getLatencySamples());
+        if (options.plot != juce::File())
+            plot.emplace(source.frames, source.sampleRate);
+        summary.figures = runPass(options, source, *processor, writer.get(), progress,
+                                  plot.has_value() ? &*plot : nullptr);
+        progress.finish();
+        processor->releaseResources();
+        if (!writer->close())
+            fail(writer->failure());
+        if (!format.lossy)
+            break;
+
+        // A listener hears the decoder's output, whose peaks the codec has
+        // moved: that is what is measured, and what a ceiling must hold for.
+        progress.start("measuring the decoded " + format.name, source.frames);
+        summary.figures.output = measureDecoded(audio.file(), output);
+        progress.finish();
+        summary.outputMeasuredDecoded = true;
+        const double over =
+            summary.figures.output.truePeakDbtp -
+            (options.truePeakMax.value_or(HUGE_VAL) - TruePeakMeter::worstUnderReadDb);
+        if (over <= 0.0)
+            break;
+        if (encoding == maximumEncodings)
+            fail("the " + format.name + " encoder still puts the true peak " + tenths(over, "dB") +
+                 " over --true-peak-max after " + juce::String(maximumEncodings) +
+                 " encodings; ask for a lower ceiling or a lossless format");
+        codecRoom += over + 0.02 * encoding;
+        writer = createWriter();
+    }
+    if (targeted)
+    {
         summary.chosenClipDb = chosen.clipDb;
         summary.chosenTrimDb = chosen.trimDb;
     }
-    auto processor = makeProcessor(options, source, chosen.clipDb, chosen.trimDb);
-
-    progress.start("rendering to " + output.getFileName(),
-                   source.frames + processor->getLatencySamples());
     summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
-    std::optional<RenderPlot> plot;
-    if (options.plot != juce::File())
-        plot.emplace(source.frames, source.sampleRate);
-    summary.figures = runPass(options, source, *processor, writer.get(), progress,
-                              plot.has_value() ? &*plot : nullptr);
-    progress.finish();
-    processor->releaseResources();
-
-    if (!writer->close())
-        fail(writer->failure());
 
     // Every file complete before any replaces its namesake: a render that
     // fails leaves all of them as they were.

@@ -180,6 +180,9 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
                                                         : juce::String("n/a"))
                    .paddedLeft(' ', 18)
             << "\n";
+    if (summary.outputMeasuredDecoded)
+        out << "out: measured on the written " << summary.output.name
+            << " decoded again, as a listener hears it\n";
     const double change = loudnessChange(figures);
     out << "change: " << signedTenths(change, "LU") << " at "
         << tenths(figures.output.truePeakDbtp, "dBTP") << "\n";
@@ -203,6 +206,8 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
     format->setProperty("dither", summary.output.dither ? "tpdf" : "none");
     object->setProperty("outputFormat", juce::var(format));
     object->setProperty("inputNonFiniteSamples", summary.figures.inputNonFinite);
+    object->setProperty("outputMeasuredOn",
+                        summary.outputMeasuredDecoded ? "decoded file" : "rendered audio");
     object->setProperty("channels", summary.channels);
     object->setProperty("sampleRate", summary.sampleRate);
     object->setProperty("outputSampleRate", summary.outputSampleRate);

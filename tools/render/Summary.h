@@ -50,6 +50,9 @@ struct RenderSummary
         bool dither = false;
     } output;
     Targets targets; // what --target-lufs and --true-peak-max asked for
+    // The output's loudness and peaks from the written file decoded again
+    // (the lossy codecs), rather than from the audio handed to the encoder.
+    bool outputMeasuredDecoded = false;
     PassFigures figures;
     // Every parameter as the render had it, in host order.
     struct Setting
