@@ -1496,6 +1496,41 @@ TEST_F(RenderTool, AFullDiskFailsTheRenderAndKeepsTheEarlierFile)
     }
 }
 
+// A quieter target is the render at the settings turned down by a pure
+// gain, as a loudness normaliser turns it down (the settings' own clipping
+// stays): through the output gain, and after the plug-in beyond its range.
+TEST_F(RenderTool, AQuieterTargetIsTheRenderTurnedDown)
+{
+    writeAudio(file("in.wav"), makeSignal(2, 48000 * 3, sine(300.0, 48000.0, 0.9f)), 48000.0);
+    const auto plainRun = run({file("in.wav").getFullPathName(), "-o",
+                               file("plain.wav").getFullPathName(), "-q", "--json"});
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.output;
+    const double loudness = juce::JSON::parse(plainRun.output)["output"]["integratedLufs"];
+    const auto plain = readAudio(file("plain.wav"));
+    for (const double down : {6.0, 26.0})
+    {
+        SCOPED_TRACE(down);
+        const auto result =
+            run({file("in.wav").getFullPathName(), "-o", file("quiet.wav").getFullPathName(), "-q",
+                 "--json", "--target-lufs", juce::String(loudness - down, 2)});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto summary = juce::JSON::parse(result.output);
+        EXPECT_NEAR(static_cast<double>(summary["output"]["integratedLufs"]), loudness - down, 0.1);
+        const double trim =
+            static_cast<double>(summary["chosen"]["outputTrimDb"]) +
+            static_cast<double>(summary["chosen"].getProperty("gainAfterPluginDb", 0.0));
+        EXPECT_EQ(summary["chosen"].hasProperty("gainAfterPluginDb"), down > 20.0);
+        const auto quiet = readAudio(file("quiet.wav"));
+        ASSERT_EQ(quiet.getNumSamples(), plain.getNumSamples());
+        const auto gain = std::pow(10.0, trim / 20.0);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < plain.getNumSamples(); ++i)
+                ASSERT_NEAR(quiet.getSample(channel, i), plain.getSample(channel, i) * gain,
+                            1e-6 * gain)
+                    << "channel " << channel << " frame " << i;
+    }
+}
+
 // A render that takes a while says what it is doing, pass by pass, also
 // where no terminal shows a bar (a log file, a pipe as here); -q says nothing.
 TEST_F(RenderTool, SaysWhatEachPassDoesWhereNoTerminalShowsABar)

@@ -331,7 +331,7 @@ juce::int64 silenceNonFinite(juce::AudioBuffer<float>& buffer, int n)
 PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
                     SoundFileWriter* writer, Progress& progress, RenderPlot* plot = nullptr,
                     LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure,
-                    bool meterInput = true)
+                    bool meterInput = true, float afterGain = 1.0f)
 {
     const int channels = source.channels;
     juce::int64 streamFrames = source.frames + processor.getLatencySamples();
@@ -390,6 +390,8 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
         }
 
         processor.processBlock(buffer, midi);
+        if (afterGain != 1.0f)
+            buffer.applyGain(afterGain);
         figures.highestActivity = std::max(figures.highestActivity, processor.getClipActivity());
 
         // The frames still within the latency are not written.
@@ -589,8 +591,10 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
                        source.frames + processor->getLatencySamples());
         if (options.plot != juce::File())
             plot.emplace(source.frames, source.sampleRate);
-        summary.figures = runPass(options, source, *processor, writer.get(), progress,
-                                  plot.has_value() ? &*plot : nullptr);
+        summary.figures =
+            runPass(options, source, *processor, writer.get(), progress,
+                    plot.has_value() ? &*plot : nullptr, LoudnessMeter::TruePeak::measure, true,
+                    juce::Decibels::decibelsToGain(chosen.afterGainDb, -1000.0f));
         progress.finish();
         processor->releaseResources();
         if (!writer->close())
@@ -620,6 +624,8 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     {
         summary.chosenClipDb = chosen.clipDb;
         summary.chosenTrimDb = chosen.trimDb;
+        if (chosen.afterGainDb != 0.0f)
+            summary.chosenAfterGainDb = chosen.afterGainDb;
     }
     summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
 

@@ -138,6 +138,9 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
         if (summary.chosenTrimDb.has_value())
             out << (summary.chosenClipDb.has_value() ? "," : "") << " output trim "
                 << signedTenths(*summary.chosenTrimDb, "dB");
+        if (summary.chosenAfterGainDb.has_value())
+            out << ", then " << signedTenths(*summary.chosenAfterGainDb, "dB")
+                << " after the plug-in (beyond its output gain; a saved state does not hold it)";
         if (summary.targets.truePeakMaxDbtp.has_value())
             out << "; true peak kept " << juce::String(TruePeakMeter::worstUnderReadDb, 2)
                 << " dB under the ceiling, the meter's largest error";
@@ -245,6 +248,8 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
             chosen->setProperty("clipDb", jsonNumber(*summary.chosenClipDb));
         if (summary.chosenTrimDb.has_value())
             chosen->setProperty("outputTrimDb", jsonNumber(*summary.chosenTrimDb));
+        if (summary.chosenAfterGainDb.has_value())
+            chosen->setProperty("gainAfterPluginDb", jsonNumber(*summary.chosenAfterGainDb));
         object->setProperty("chosen", juce::var(chosen));
     }
     out << juce::JSON::toString(juce::var(object), true) << "\n";

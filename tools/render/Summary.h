@@ -65,6 +65,9 @@ struct RenderSummary
     // What --target-lufs or --true-peak-max chose, if either was given.
     std::optional<float> chosenClipDb;
     std::optional<float> chosenTrimDb;
+    // The part of a trim beyond the output gain's range, applied after the
+    // plug-in (a saved state does not hold it).
+    std::optional<float> chosenAfterGainDb;
 };
 
 void printSummary(std::ostream& out, const RenderSummary& summary);

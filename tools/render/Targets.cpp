@@ -51,7 +51,7 @@ int findStep(int low, double atLow, int high, double atHigh, const std::function
 
 juce::String trimOutOfRange(double trim)
 {
-    return "the output gain would have to move by " + tenthsOf(trim) +
+    return "the output gain would have to move up by " + tenthsOf(trim) +
            " dB, beyond its range of -20 to 20 dB";
 }
 } // namespace
@@ -64,8 +64,15 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
     {
         // In the parameter's 0.01 dB steps, rounded down: never above a ceiling.
         chosen.trimDb = static_cast<float>(std::floor(trim * 100.0) / 100.0);
-        if (chosen.trimDb < trimRange.first || chosen.trimDb > trimRange.second)
+        if (chosen.trimDb > trimRange.second)
             chosen.error = trimOutOfRange(trim);
+        // Further down than the output gain goes: the rest is a gain after
+        // the plug-in, the same pure gain.
+        if (chosen.trimDb < trimRange.first)
+        {
+            chosen.afterGainDb = chosen.trimDb - static_cast<float>(trimRange.first);
+            chosen.trimDb = static_cast<float>(trimRange.first);
+        }
     };
 
     const double ceiling = targets.truePeakMaxDbtp.value_or(0.0) - targets.truePeakMarginDb;

@@ -19,6 +19,7 @@ struct Chosen
 {
     std::optional<float> clipDb; // none: as the settings have it
     float trimDb = 0.0f;         // added to the output gain
+    float afterGainDb = 0.0f;    // a gain after the plug-in, where the output gain goes no lower
     juce::String error;          // why the targets cannot be reached; empty if they can
 };
 
@@ -34,9 +35,10 @@ using MeasureAt = std::function<Measured(std::optional<float> clipDb, bool trueP
 // The output gain comes after the ceiling, so a trim moves loudness and
 // true peak alike, exactly: one pass at a clip amount tells what any trim
 // gives with it. A loudness below what the settings give is reached by the
-// trim alone (clip at 0 dB, as a loudness normaliser would); one above it by
-// clip; with a true-peak ceiling, by the least clip whose peak-to-loudness
-// ratio fits between the two, and the trim. Clip amounts are searched in the
+// trim alone (clip at 0 dB): the settings' render turned down, a pure gain
+// as a loudness normaliser's, continued after the plug-in where the output
+// gain goes no lower; one above it by clip; with a true-peak ceiling, by the least clip whose
+// peak-to-loudness ratio fits between the two, and the trim. Clip amounts are searched in the
 // parameter's 0.01 dB steps by regula falsi, as loudness and peaks change
 // smoothly with the clip amount: a handful of passes rather than eleven.
 // `trimRange` is how far the output gain as set can move down and up within
