@@ -763,6 +763,43 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
         EXPECT_TRUE(text.output.contains("settings: quality Off, input 0.00 dB,")) << text.output;
         EXPECT_TRUE(text.output.contains("output samples at the ceiling: ")) << text.output;
     }
+    {
+        SCOPED_TRACE("HQ considered: the oversampled clip leaves fewer peaks between samples");
+        // Bright material: a 9 kHz tone over the hits.
+        writeAudio(file("bright.wav"),
+                   makeSignal(2, 3 * 48000,
+                              [&music](int channel, int i)
+                              {
+                                  return music(channel, i) +
+                                         0.3f * static_cast<float>(
+                                                    std::sin(juce::MathConstants<double>::twoPi *
+                                                             9000.0 * i / 48000.0));
+                              }),
+                   rate);
+        const auto bright = [&](const juce::StringArray& more)
+        {
+            juce::StringArray arguments{file("bright.wav").getFullPathName(),
+                                        "-o",
+                                        file("bright-out.wav").getFullPathName(),
+                                        "-q",
+                                        "--json",
+                                        "--target-lufs",
+                                        "-5",
+                                        "--true-peak-max",
+                                        "-1"};
+            arguments.addArray(more);
+            return juce::JSON::parse(run(arguments).output);
+        };
+        const auto chosen = bright({});
+        const auto hqOff = bright({"--set", "quality=off"});
+        const double withHq = chosen["chosen"]["clipDb"], without = hqOff["chosen"]["clipDb"];
+        EXPECT_TRUE(static_cast<bool>(chosen["settings"]["quality"]));
+        EXPECT_LT(withHq, without);
+        EXPECT_EQ(static_cast<double>(chosen["chosen"]["hqSparedClipFromDb"]), without);
+        // HQ off as the user set it stays, and the summary says what HQ would need.
+        EXPECT_FALSE(static_cast<bool>(hqOff["settings"]["quality"]));
+        EXPECT_EQ(static_cast<double>(hqOff["chosen"]["hqWouldNeedClipDb"]), withHq);
+    }
     for (const char* lossy : {"out.mp3", "out.ogg", "out.opus"})
     {
         SCOPED_TRACE(lossy);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -280,22 +281,23 @@ float outputGainDb(QuorvelAudioProcessor& processor)
     return processor.valueTreeState.getRawParameterValue(outputInfo.id)->load();
 }
 
-// A processor set up as the options say, the clip amount overridden if
-// given and the output gain trimmed.
-std::unique_ptr<QuorvelAudioProcessor> makeProcessor(const RenderOptions& options,
-                                                     const Source& source,
-                                                     std::optional<float> clip, float trimDb = 0.0f)
+// A processor set up as the options say, with what a target search chose
+// (the clip amount, HQ, the output trim) over them.
+std::unique_ptr<QuorvelAudioProcessor>
+makeProcessor(const RenderOptions& options, const Source& source, const Chosen& chosen = {})
 {
     auto processor = std::make_unique<QuorvelAudioProcessor>();
     if (options.loadState != juce::File())
         loadState(*processor, options.loadState);
     for (const auto& id : options.parameters.getAllKeys())
         applyParameter(*processor, id, options.parameters[id]);
-    if (clip.has_value())
-        applyParameter(*processor, clipInfo.id, juce::String(*clip, 2));
-    if (trimDb != 0.0f)
+    if (chosen.clipDb.has_value())
+        applyParameter(*processor, clipInfo.id, juce::String(*chosen.clipDb, 2));
+    if (chosen.hq.has_value())
+        applyParameter(*processor, qualityInfo.id, *chosen.hq ? "on" : "off");
+    if (chosen.trimDb != 0.0f)
         applyParameter(*processor, outputInfo.id,
-                       juce::String(outputGainDb(*processor) + trimDb, 2));
+                       juce::String(outputGainDb(*processor) + chosen.trimDb, 2));
 
     if (!processor->setBusesLayout(matchingBusesLayout(source.channels)))
         fail("the plug-in refused a " + juce::String(source.channels) + "-channel layout");
@@ -439,19 +441,25 @@ LoudnessMeter::Figures measureDecoded(const juce::File& written, const juce::Fil
 // The clip amount and output trim that reach the options' targets, from
 // passes that meter only the output, and only what the choice needs.
 // What the passes at each clip amount measured, kept for a search again.
-using MeasuredAt = std::map<std::pair<float, bool>, Measured>;
+using MeasuredAt = std::map<std::tuple<float, bool, bool>, Measured>;
 
-Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& progress,
-                      double codecRoomDb, MeasuredAt& measured)
+// The clip amount and output trim that reach the options' targets at HQ off
+// or on, or why they cannot be reached.
+Chosen searchAt(const RenderOptions& options, Source& source, Progress& progress,
+                double codecRoomDb, MeasuredAt& measured, bool hq)
 {
     const auto measure = [&](std::optional<float> clip, bool truePeak)
     {
-        const std::pair key{clip.value_or(-1.0f), truePeak};
+        const std::tuple key{clip.value_or(-1.0f), truePeak, hq};
         if (const auto known = measured.find(key); known != measured.end())
             return known->second;
-        auto processor = makeProcessor(options, source, clip);
-        const auto clipText = juce::String(clip.value_or(0.0f), 2) + " dB";
-        progress.start("measuring the output at clip " + clipText,
+        Chosen trying;
+        trying.clipDb = clip;
+        trying.hq = hq;
+        auto processor = makeProcessor(options, source, trying);
+        const auto what = "clip " + juce::String(clip.value_or(0.0f), 2) + " dB" +
+                          (hq ? juce::String(", HQ on") : juce::String());
+        progress.start("measuring the output at " + what,
                        source.frames + processor->getLatencySamples());
         const auto figures =
             runPass(options, source, *processor, nullptr, progress, nullptr,
@@ -460,17 +468,48 @@ Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& pr
                 .output;
         progress.finish();
         if (!options.quiet && !options.json)
-            std::cerr << "clip " << clipText << ": " << tenths(figures.integratedLufs, "LUFS")
+            std::cerr << what << ": " << tenths(figures.integratedLufs, "LUFS")
                       << (truePeak ? ", " + tenths(figures.truePeakDbtp, "dBTP") : juce::String())
                       << "\n";
         return measured[key] = Measured{figures.integratedLufs, figures.truePeakDbtp};
     };
-    const auto output = outputGainDb(*makeProcessor(options, source, std::nullopt));
+    const auto output = outputGainDb(*makeProcessor(options, source));
     auto chosen = chooseForTargets(
         {options.targetLufs, options.truePeakMax, TruePeakMeter::worstUnderReadDb + codecRoomDb},
         {outputInfo.start - output, outputInfo.end - output}, measure);
+    chosen.hq = hq;
+    return chosen;
+}
+
+// With a loudness target under a ceiling, the oversampled clip leaves
+// fewer peaks between the samples, so HQ may reach the targets with less
+// clip: both are searched, and the one with less clip is taken, unless the
+// user set HQ (with --set or a saved state); then it is only said.
+Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& progress,
+                      double codecRoomDb, MeasuredAt& measured, RenderSummary& summary)
+{
+    const bool settingsHq = makeProcessor(options, source)->currentSettings().quality != 0;
+    auto chosen = searchAt(options, source, progress, codecRoomDb, measured, settingsHq);
+    if (options.targetLufs.has_value() && options.truePeakMax.has_value() && !settingsHq)
+    {
+        const auto withHq = searchAt(options, source, progress, codecRoomDb, measured, true);
+        const bool hqClipsLess =
+            withHq.error.isEmpty() &&
+            (chosen.error.isNotEmpty() || *withHq.clipDb < *chosen.clipDb - 0.005f);
+        const bool hqIsTheUsers =
+            options.parameters.containsKey(qualityInfo.id) || options.loadState != juce::File();
+        if (hqClipsLess && !hqIsTheUsers)
+        {
+            summary.hqInsteadOfClipDb = chosen.clipDb;
+            chosen = withHq;
+        }
+        else if (hqClipsLess)
+            summary.hqWouldClipDb = withHq.clipDb;
+    }
     if (chosen.error.isNotEmpty())
         fail(chosen.error);
+    if (chosen.hq == settingsHq)
+        chosen.hq.reset();
     return chosen;
 }
 
@@ -585,8 +624,8 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     for (int encoding = 1;; ++encoding)
     {
         if (targeted)
-            chosen = chooseSettings(options, source, progress, codecRoom, measured);
-        processor = makeProcessor(options, source, chosen.clipDb, chosen.trimDb);
+            chosen = chooseSettings(options, source, progress, codecRoom, measured, summary);
+        processor = makeProcessor(options, source, chosen);
         progress.start("rendering to " + output.getFileName(),
                        source.frames + processor->getLatencySamples());
         if (options.plot != juce::File())

@@ -141,10 +141,16 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
         if (summary.chosenAfterGainDb.has_value())
             out << ", then " << signedTenths(*summary.chosenAfterGainDb, "dB")
                 << " after the plug-in (beyond its output gain; a saved state does not hold it)";
+        if (summary.hqInsteadOfClipDb.has_value())
+            out << "; HQ on, which needs less clip than HQ off ("
+                << juce::String(*summary.hqInsteadOfClipDb, 2) << " dB)";
         if (summary.targets.truePeakMaxDbtp.has_value())
             out << "; true peak kept " << juce::String(TruePeakMeter::worstUnderReadDb, 2)
                 << " dB under the ceiling, the meter's largest error";
         out << "\n";
+        if (summary.hqWouldClipDb.has_value())
+            out << "HQ on would reach the targets with less clip: "
+                << juce::String(*summary.hqWouldClipDb, 2) << " dB\n";
     }
     out << "               peak              RMS\n";
     const char* names[] = {"L", "R"};
@@ -250,6 +256,10 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
             chosen->setProperty("outputTrimDb", jsonNumber(*summary.chosenTrimDb));
         if (summary.chosenAfterGainDb.has_value())
             chosen->setProperty("gainAfterPluginDb", jsonNumber(*summary.chosenAfterGainDb));
+        if (summary.hqInsteadOfClipDb.has_value())
+            chosen->setProperty("hqSparedClipFromDb", jsonNumber(*summary.hqInsteadOfClipDb));
+        if (summary.hqWouldClipDb.has_value())
+            chosen->setProperty("hqWouldNeedClipDb", jsonNumber(*summary.hqWouldClipDb));
         object->setProperty("chosen", juce::var(chosen));
     }
     out << juce::JSON::toString(juce::var(object), true) << "\n";

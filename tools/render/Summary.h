@@ -68,6 +68,10 @@ struct RenderSummary
     // The part of a trim beyond the output gain's range, applied after the
     // plug-in (a saved state does not hold it).
     std::optional<float> chosenAfterGainDb;
+    // HQ taken for the targets: the clip it spared (HQ off needed this much).
+    std::optional<float> hqInsteadOfClipDb;
+    // HQ as the user set it, off: the clip HQ on would have needed instead.
+    std::optional<float> hqWouldClipDb;
 };
 
 void printSummary(std::ostream& out, const RenderSummary& summary);

@@ -18,6 +18,7 @@ struct Targets
 struct Chosen
 {
     std::optional<float> clipDb; // none: as the settings have it
+    std::optional<bool> hq;      // none: as the settings have it
     float trimDb = 0.0f;         // added to the output gain
     float afterGainDb = 0.0f;    // a gain after the plug-in, where the output gain goes no lower
     juce::String error;          // why the targets cannot be reached; empty if they can
