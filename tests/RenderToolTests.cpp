@@ -864,23 +864,25 @@ TEST_F(RenderTool, PlotShowsTheEnvelopesTheClipActivityAndTheCurve)
                 return true;
         return false;
     };
-    // The envelopes, x 20 to 900: 0 dBFS at y 60, -48 dBFS at y 360, 6.25
-    // pixels a decibel. The sine (peak -6, RMS -9 dBFS) is driven 12 dB
-    // into the curve and held near full scale; the second second is silent.
+    // The envelopes, x 70 to 900: +6 dBFS at y 60, 0 dBFS at y 93, -48 dBFS
+    // at y 360, 5.56 pixels a decibel; the scale left of them. The sine
+    // (peak -6, RMS -9 dBFS) is driven 12 dB into the curve and held near
+    // full scale; the second second is silent.
     EXPECT_TRUE(pink(200, 200) && pink(200, 350)) << "the output's RMS filled from the floor";
-    EXPECT_FALSE(pink(200, 62)) << "nothing above full scale";
-    const auto inputRms = image.getPixelAt(200, 116);
-    EXPECT_FALSE(pink(200, 116)) << "the input's RMS line drawn over the output";
+    EXPECT_FALSE(pink(200, 85)) << "nothing above full scale";
+    const auto inputRms = image.getPixelAt(200, 143);
+    EXPECT_FALSE(pink(200, 143)) << "the input's RMS line drawn over the output";
     EXPECT_LT(std::abs(inputRms.getRed() - inputRms.getGreen()), 30) << "grey";
     EXPECT_FALSE(anyPink(700, 70, 355)) << "silence";
-    // Under it the time axis in seconds: ticks at 0:00, 0:01 (x 460), 0:02.
-    EXPECT_GT(image.getPixelAt(460, 363).getBrightness(),
-              image.getPixelAt(470, 363).getBrightness() + 0.1f);
-    // The gain the clip stage took away, 0 dB at y 410 to -12 dB at y 480:
-    // RMS -9 dBFS driven 12 dB would be +3 dBFS; the curve gives about -1,
-    // so about 4 dB were taken (y 433).
-    EXPECT_TRUE(anyPink(200, 425, 442)) << "the gain taken while the sine plays";
-    EXPECT_FALSE(anyPink(200, 411, 420));
+    EXPECT_FALSE(anyPink(40, 60, 580)) << "the scales stand apart from the traces";
+    // Under it the time axis in seconds: ticks at 0:00, 0:01 (x 485), 0:02.
+    EXPECT_GT(image.getPixelAt(485, 363).getBrightness(),
+              image.getPixelAt(495, 363).getBrightness() + 0.1f);
+    // The peak gain the clip stage took away, 0 dB at y 410 to -12 dB at
+    // y 480: the peak at -6 dBFS driven 12 dB would be +6 dBFS; the curve
+    // and the ceiling give 0, so 6 dB were taken (y 445).
+    EXPECT_TRUE(anyPink(200, 440, 450)) << "the gain taken while the sine plays";
+    EXPECT_FALSE(anyPink(200, 411, 435));
     EXPECT_FALSE(anyPink(700, 411, 479)) << "nothing taken from silence";
     // The clip activity strip, y 510 to 580.
     EXPECT_TRUE(pink(200, 575)) << "clip activity while the sine plays";

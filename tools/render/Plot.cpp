@@ -24,9 +24,10 @@ juce::Font plotFont(float height)
 }
 } // namespace
 
-const juce::Rectangle<int> RenderPlot::waveArea{20, 60, 880, 300};
-const juce::Rectangle<int> RenderPlot::reductionArea{20, 410, 880, 70};
-const juce::Rectangle<int> RenderPlot::activityArea{20, 510, 880, 70};
+// The traces start at x 70; their scales stand left of them.
+const juce::Rectangle<int> RenderPlot::waveArea{70, 60, 830, 300};
+const juce::Rectangle<int> RenderPlot::reductionArea{70, 410, 830, 70};
+const juce::Rectangle<int> RenderPlot::activityArea{70, 510, 830, 70};
 const juce::Rectangle<int> RenderPlot::curveArea{930, 60, 250, 250};
 
 namespace
@@ -34,6 +35,17 @@ namespace
 float decibelsOf(double gain)
 {
     return gain > 0.0 ? static_cast<float>(20.0 * std::log10(gain)) : -1000.0f;
+}
+
+// A scale's two ends, left of its area.
+void drawEnds(juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& top,
+              const juce::String& bottom)
+{
+    g.setColour(caption);
+    g.setFont(plotFont(12.0f));
+    g.drawText(top, 0, area.getY(), area.getX() - 6, 14, juce::Justification::centredRight);
+    g.drawText(bottom, 0, area.getBottom() - 14, area.getX() - 6, 14,
+               juce::Justification::centredRight);
 }
 
 // m:ss, or h:mm:ss from an hour on.
@@ -49,9 +61,9 @@ juce::String clockOf(int seconds)
 
 float RenderPlot::yOf(float decibels)
 {
-    const float clamped = std::clamp(decibels, floorDb, 0.0f);
+    const float clamped = std::clamp(decibels, floorDb, topDb);
     return static_cast<float>(waveArea.getY()) +
-           clamped / floorDb * static_cast<float>(waveArea.getHeight());
+           (topDb - clamped) / (topDb - floorDb) * static_cast<float>(waveArea.getHeight());
 }
 
 float RenderPlot::reductionYOf(float decibels)
@@ -149,14 +161,18 @@ void RenderPlot::drawEnvelopes(juce::Graphics& g) const
         g.setColour(inputColour.withAlpha(peak ? 0.8f : 1.0f));
         g.strokePath(line, juce::PathStrokeType(peak ? 1.0f : 2.0f));
     }
-    g.setColour(gridColour);
     g.setFont(plotFont(12.0f));
-    for (float level = 0.0f; level > floorDb; level -= 12.0f)
+    for (float level = topDb; level >= floorDb; level -= level > 0.0f ? topDb : 12.0f)
     {
-        g.drawHorizontalLine(static_cast<int>(yOf(level)), static_cast<float>(waveArea.getX()),
+        const auto y = static_cast<int>(yOf(level));
+        // Full scale stands out: what lies above it is what the clipper removed.
+        g.setColour(level == 0.0f ? caption : gridColour);
+        g.drawHorizontalLine(y, static_cast<float>(waveArea.getX()),
                              static_cast<float>(waveArea.getRight()));
-        g.drawText(juce::String(static_cast<int>(level)) + " dBFS", waveArea.getRight() - 70,
-                   static_cast<int>(yOf(level)) + 1, 66, 13, juce::Justification::centredRight);
+        g.setColour(caption);
+        g.drawText((level > 0.0f ? "+" : "") + juce::String(static_cast<int>(level)) +
+                       (level == 0.0f ? " dBFS" : ""),
+                   0, y - 7, waveArea.getX() - 6, 14, juce::Justification::centredRight);
     }
 }
 
@@ -186,8 +202,9 @@ void RenderPlot::drawTimeAxis(juce::Graphics& g) const
     }
 }
 
-// Per column, the output's RMS against the input's with every gain but the
-// clip curve's applied: what the curve and the ceiling took away.
+// Per column, the output's peak against the input's with every gain but the
+// clip curve's applied: what the curve and the ceiling took away where it
+// mattered most (an RMS ratio would average it away).
 void RenderPlot::drawReduction(juce::Graphics& g, const Settings& settings) const
 {
     g.setColour(panel);
@@ -198,9 +215,9 @@ void RenderPlot::drawReduction(juce::Graphics& g, const Settings& settings) cons
     bool started = false;
     for (size_t x = 0; x < input.size(); ++x)
     {
-        if (input[x].count == 0 || output[x].count == 0 || input[x].sumOfSquares <= 0.0)
+        if (input[x].count == 0 || output[x].count == 0 || input[x].peak <= 0.0f)
             continue;
-        const double ratio = std::sqrt(output[x].sumOfSquares / input[x].sumOfSquares) / gains;
+        const double ratio = output[x].peak / (static_cast<double>(input[x].peak) * gains);
         const juce::Point<float> point(static_cast<float>(reductionArea.getX()) + x + 0.5f,
                                        reductionYOf(std::min(0.0f, decibelsOf(ratio))));
         if (std::exchange(started, true))
@@ -212,10 +229,9 @@ void RenderPlot::drawReduction(juce::Graphics& g, const Settings& settings) cons
     g.strokePath(trace, juce::PathStrokeType(2.0f));
     g.setColour(caption);
     g.setFont(plotFont(13.0f));
-    g.drawText("gain taken by the clip stage, 0 to " +
-                   juce::String(static_cast<int>(reductionFloorDb)) + " dB",
-               reductionArea.getX(), reductionArea.getY() - 18, 400, 16,
-               juce::Justification::centredLeft);
+    g.drawText("peak gain taken by the clip stage", reductionArea.getX(), reductionArea.getY() - 18,
+               400, 16, juce::Justification::centredLeft);
+    drawEnds(g, reductionArea, "0 dB", juce::String(static_cast<int>(reductionFloorDb)) + " dB");
 }
 
 // Scaled to its highest value (at least 1).
@@ -237,6 +253,7 @@ void RenderPlot::drawActivity(juce::Graphics& g) const
     g.setFont(plotFont(13.0f));
     g.drawText("clip activity", activityArea.getX(), activityArea.getY() - 18, 200, 16,
                juce::Justification::centredLeft);
+    drawEnds(g, activityArea, juce::String(highest, 2), "0");
 }
 
 // The transfer line for these settings beside the identity.

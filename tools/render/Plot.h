@@ -5,18 +5,21 @@
 #include <vector>
 
 // A picture of what the clipper did in one render: the output's envelope
-// (peak and RMS per pixel column, in dBFS) with the input's drawn over it as
-// lines, so that the output never hides it, on a time axis in m:ss; the gain
-// the clip stage took away, in dB, as its own trace; the clip activity over
-// time; the clip curve's transfer line for the settings; and the loudness
-// figures as a caption. The envelopes are gathered while the render runs.
+// (peak and RMS per pixel column, in dBFS, up to +6 dBFS so that the overs
+// it removed show) with the input's drawn over it as lines, so that the
+// output never hides it, on a time axis in m:ss; the peak gain the clip
+// stage took away, in dB, as its own trace; the clip activity over time on
+// its own scale; the clip curve's transfer line for the settings; and the
+// loudness figures as a caption. Scales stand left of the traces, never on
+// them. The envelopes are gathered while the render runs.
 class RenderPlot
 {
 public:
     static constexpr int width = 1200;
     static constexpr int height = 640;
-    // Where the envelopes are drawn: 0 dBFS at the top, `floorDb` at the bottom.
+    // Where the envelopes are drawn: `topDb` at the top, `floorDb` at the bottom.
     static const juce::Rectangle<int> waveArea;
+    static constexpr float topDb = 6.0f;
     static constexpr float floorDb = -48.0f;
     // Where the gain the clip stage took away is drawn: 0 dB at the top,
     // `reductionFloorDb` at the bottom.

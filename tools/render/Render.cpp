@@ -514,19 +514,24 @@ Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& pr
 }
 
 juce::MemoryBlock drawPlot(const RenderPlot& plot, QuorvelAudioProcessor& processor,
-                           const juce::String& source, const PassFigures& figures)
+                           const juce::String& source, const RenderSummary& summary)
 {
+    const auto& figures = summary.figures;
     const auto raw = [&processor](const char* id)
     { return processor.valueTreeState.getRawParameterValue(id)->load(); };
     const auto chain = processor.currentSettings();
     const RenderPlot::Settings settings{chain.drive, Dsp::kneeHalfWidth(chain.curve),
                                         !chain.clipBypassed, chain.inputGain, chain.outputGain};
     const double change = figures.output.integratedLufs - figures.input.integratedLufs;
-    const auto title =
-        source + ": in " + tenths(figures.input.integratedLufs, "LUFS") + ", out " +
-        tenths(figures.output.integratedLufs, "LUFS") + " (" + signedTenths(change, "LU") + " at " +
-        tenths(figures.output.truePeakDbtp, "dBTP") + "), clip " +
-        juce::String(raw(clipInfo.id), 2) + " dB, curve " + juce::String(raw(clipCurveInfo.id), 0);
+    auto title = source + ": in " + tenths(figures.input.integratedLufs, "LUFS") + ", out " +
+                 tenths(figures.output.integratedLufs, "LUFS") + " (" + signedTenths(change, "LU") +
+                 " at " + tenths(figures.output.truePeakDbtp, "dBTP") + "), clip " +
+                 juce::String(raw(clipInfo.id), 2) + " dB, curve " +
+                 juce::String(raw(clipCurveInfo.id), 0) + (chain.quality != 0 ? ", HQ" : "");
+    const float trim =
+        summary.chosenTrimDb.value_or(0.0f) + summary.chosenAfterGainDb.value_or(0.0f);
+    if (summary.chosenTrimDb.has_value())
+        title << ", output trim " << signedTenths(trim, "dB");
     juce::MemoryOutputStream png;
     if (!juce::PNGImageFormat().writeImageToStream(plot.draw(settings, title), png))
         fail("cannot draw the plot");
@@ -678,8 +683,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
         state.emplace(options.saveState).write(blob);
     }
     if (plot.has_value())
-        picture.emplace(options.plot)
-            .write(drawPlot(*plot, *processor, source.name, summary.figures));
+        picture.emplace(options.plot).write(drawPlot(*plot, *processor, source.name, summary));
     audio.replaceTarget();
     for (auto* written : {&state, &picture})
         if (written->has_value())
