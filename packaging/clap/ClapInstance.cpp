@@ -242,9 +242,9 @@ bool Instance::textToValue(Clap::Id id, const char* text, double& value) const
     return true;
 }
 
-std::array<double, 7> Instance::currentValues() const
+std::array<double, parameterRecords.size() + 1> Instance::currentValues() const
 {
-    std::array<double, 7> values{};
+    std::array<double, parameterRecords.size() + 1> values{};
     for (int index = 0; index < parameters.size(); ++index)
         values[static_cast<size_t>(index)] = parameters[index]->getValue();
     values.back() = hosted.isBypassed() ? 1.0 : 0.0;

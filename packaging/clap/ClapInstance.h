@@ -3,6 +3,7 @@
 #include "ClapAbi.h"
 #include "ClapThreadCheck.h"
 #include "HostedInstance.h"
+#include "processor/ParameterInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,7 +84,8 @@ private:
     void askForMainThread() const;
     // Whether a new HQ setting waits for a restart to change the latency.
     bool latencyWillChange() const;
-    std::array<double, 7> currentValues() const;
+    // The parameters' values, then the host bypass's.
+    std::array<double, parameterRecords.size() + 1> currentValues() const;
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override;
@@ -117,6 +119,7 @@ private:
 
     // Parameters the host set on the audio thread (one bit each), whose
     // listeners hear of it on the main thread: they take locks.
+    static_assert(parameterRecords.size() <= 32, "a bit for each parameter in the masks");
     std::atomic<uint32_t> hostChanged{0};
 
     static constexpr int queueSize = 512;
@@ -127,7 +130,7 @@ private:
     struct Overflow
     {
         std::atomic<uint32_t> begins{0}, values{0}, ends{0};
-        std::array<std::atomic<float>, 32> latest{};
+        std::array<std::atomic<float>, parameterRecords.size()> latest{};
     } overflow;
 };
 } // namespace QuorvelClap

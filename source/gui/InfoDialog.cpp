@@ -78,9 +78,9 @@ void InfoDialog::paint(juce::Graphics& g)
 void InfoDialog::resized()
 {
     backdropButton.setBounds(getLocalBounds());
-    versionLabel.setBounds(11, 199, 198, 26);
-    websiteLink.setBounds(11, 225, 198, 26);
-    noticeLabel.setBounds(11, 251, 198, 26);
+    versionLabel.setBounds(Layout::aboutLines[0]);
+    websiteLink.setBounds(Layout::aboutLines[1]);
+    noticeLabel.setBounds(Layout::aboutLines[2]);
     auto panel = Layout::aboutBox;
     closeButton.setBounds(
         panel.removeFromBottom(static_cast<int>(Layout::aboutBox.getHeight() * 0.25f)));

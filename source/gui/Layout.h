@@ -23,6 +23,9 @@ inline const juce::Rectangle<int> outputKnob{135, 491, 20, 20};
 // Input left, input right, output left, output right.
 inline const std::array<juce::Rectangle<int>, 4> meters{
     {{56, 497, 44, 4}, {56, 503, 44, 4}, {164, 497, 44, 4}, {164, 503, 44, 4}}};
-// The About overlay's box of text and its CLOSE button.
+// The About overlay's box of text and its CLOSE button, and the lines in it:
+// the version, the maker's address, the copyright notice.
 inline const juce::Rectangle<int> aboutBox{11, 173, 198, 177};
+inline const std::array<juce::Rectangle<int>, 3> aboutLines{
+    {{11, 199, 198, 26}, {11, 225, 198, 26}, {11, 251, 198, 26}}};
 } // namespace Gui::Layout

@@ -19,28 +19,7 @@ for file in in.wav rendered.wav rendered-plain.wav settings.state settings-plain
     fi
     status=1
     case $file in
-    *.wav) python3 - "$arm64/$file" "$x86_64/$file" <<'PY' ;;
-import math, struct, sys
-
-def samples(path):
-    data = open(path, "rb").read()
-    at = 12
-    while at + 8 <= len(data):
-        kind, size = struct.unpack_from("<4sI", data, at)
-        if kind == b"data":
-            body = data[at + 8:at + 8 + size]
-            return struct.unpack("<%df" % (len(body) // 4), body)
-        at += 8 + size + (size & 1)
-    sys.exit(f"{path}: no data chunk")
-
-a, b = samples(sys.argv[1]), samples(sys.argv[2])
-if len(a) != len(b):
-    sys.exit(f"{sys.argv[1]}: {len(a)} samples, the x86-64 render {len(b)}")
-diffs = [abs(x - y) for x, y in zip(a, b) if x != y]
-worst = max(diffs)
-print(f"{sys.argv[1]}: {len(diffs)} of {len(a)} samples differ, "
-      f"by at most {worst:.3g} ({20 * math.log10(worst):.1f} dBFS)")
-PY
+    *.wav) python3 "$(dirname "$0")/../formats/float-wav-diff.py" "$arm64/$file" "$x86_64/$file" || true ;;
     *) echo "$file: differs"; diff "$arm64/$file" "$x86_64/$file" || true ;;
     esac
 done

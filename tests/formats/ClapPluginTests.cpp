@@ -17,7 +17,7 @@
 #else
 #include "../AllocationCounter.h"
 #include "../LockCounter.h"
-#include <X11/Xlib.h>
+#include "X11Wheel.h"
 #endif
 
 namespace
@@ -571,21 +571,7 @@ namespace
 void turnTheClipKnob(clap_host::Plugin& plugin, Display* display, ::Window editor)
 {
     const int flushesBefore = plugin.host.flushRequests;
-    for (const int type : {ButtonPress, ButtonRelease})
-    {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = editor;
-        event.xbutton.root = DefaultRootWindow(display);
-        event.xbutton.x = 162;
-        event.xbutton.y = 591;
-        event.xbutton.button = Button4;
-        event.xbutton.same_screen = True;
-        XSendEvent(display, editor, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                   &event);
-    }
-    XFlush(display);
+    x11_input::turnWheelUp(display, editor, 162, 591, 0);
     for (int i = 0; i < 100 && plugin.host.flushRequests == flushesBefore; ++i)
         plugin.runMainLoop(std::chrono::milliseconds(10));
     EXPECT_GT(plugin.host.flushRequests, flushesBefore);

@@ -6,8 +6,8 @@
 #include "FormatContract.h"
 #include "Lv2Host.h"
 #include "SettingsFileGuard.h"
+#include "X11Wheel.h"
 
-#include <X11/Xlib.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -465,22 +465,8 @@ TEST_F(Lv2Plugin, EditorOpensInTheHostsWindowAndTalksThroughThePorts)
         XFree(children);
         for (int turn = 1; turn <= 20 && editor.written.empty(); ++turn)
         {
-            for (const int type : {ButtonPress, ButtonRelease})
-            {
-                XEvent event{};
-                event.xbutton.type = type;
-                event.xbutton.display = display;
-                event.xbutton.window = editorWindow;
-                event.xbutton.root = DefaultRootWindow(display);
-                event.xbutton.x = 108;
-                event.xbutton.y = 394;
-                event.xbutton.button = Button4;
-                event.xbutton.same_screen = True;
-                event.xbutton.time = static_cast<Time>(1000 * (20 * round + turn));
-                XSendEvent(display, editorWindow, True,
-                           type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            }
-            XFlush(display);
+            x11_input::turnWheelUp(display, editorWindow, 108, 394,
+                                   static_cast<Time>(1000 * (20 * round + turn)));
             idleFor(editor, 100);
         }
         ASSERT_FALSE(editor.written.empty()) << "the editor's change went to the host";

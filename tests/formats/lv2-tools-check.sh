@@ -30,27 +30,6 @@ mkdir -p "$work/lv2"
 cp -r "$bundle" "$work/lv2/quorvel.lv2"
 export LV2_PATH="$work/lv2:/usr/lib/lv2"
 
-# Two float WAV files hold the same samples for as long as the third.
-same_samples() {
-    python3 - "$1" "$2" "$3" <<'PY'
-import struct, sys
-
-def samples(path):
-    data = open(path, "rb").read()
-    at = 12
-    while at + 8 <= len(data):
-        kind, size = struct.unpack_from("<4sI", data, at)
-        if kind == b"data":
-            return data[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    sys.exit(f"{path}: no data chunk")
-
-a, b, n = samples(sys.argv[1]), samples(sys.argv[2]), len(samples(sys.argv[3]))
-if len(a) < n or len(b) < n or a[:n] != b[:n]:
-    differ = sum(1 for i in range(0, min(len(a), len(b), n), 4) if a[i:i + 4] != b[i:i + 4])
-    sys.exit(f"{sys.argv[1]} and {sys.argv[2]}: {differ} samples differ")
-PY
-}
 
 "${emulator[@]}" "$render" -q -o "$work/in.wav" --set clipBypass=on --set input=-4 > /dev/null
 lv2apply=${QUORVEL_LV2APPLY:-lv2apply}
@@ -59,7 +38,8 @@ lv2apply=${QUORVEL_LV2APPLY:-lv2apply}
 # lv2apply runs the plug-in one frame at a time.
 "${emulator[@]}" "$render" -q "$work/in.wav" -o "$work/rendered.wav" --set clip=12 \
     --set quality=on --set clipCurve=40 --block 1 --keep-latency > /dev/null
-same_samples "$work/applied.wav" "$work/rendered.wav" "$work/in.wav" \
+python3 "$(dirname "$0")/float-wav-diff.py" "$work/applied.wav" "$work/rendered.wav" \
+    --as-long-as "$work/in.wav" \
     || fail "lv2apply's output is not the render tool's"
 echo "lv2apply: the render tool's output, sample for sample"
 [ -z "${QUORVEL_LV2APPLY:-}" ] || exit 0

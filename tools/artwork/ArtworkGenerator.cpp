@@ -6,6 +6,7 @@
 // The typeface (resources/DDIN.otf) must already be there: the background's
 // wordmark and captions are set in it.
 
+#include "gui/BaseLookAndFeel.h"
 #include "gui/Layout.h"
 
 #include <iostream>
@@ -21,7 +22,7 @@ using juce::Path;
 using juce::Point;
 
 constexpr float pi = juce::MathConstants<float>::pi;
-const Colour pink{0xFFF0235C};
+const Colour& pink = Gui::accentColour;
 
 juce::Typeface::Ptr typeface;
 

@@ -1,5 +1,8 @@
 #include "Plot.h"
 
+#include "Summary.h"
+
+#include "gui/BaseLookAndFeel.h"
 #include "processor/ClipCurve.h"
 
 #include <BinaryData.h>
@@ -11,8 +14,8 @@ namespace
 // The editor's colours.
 const juce::Colour background(0xFF141318);
 const juce::Colour panel(0xFF212025);
-const juce::Colour caption(0xFFB9B9BA);
-const juce::Colour accent(0xFFF0235C);
+const juce::Colour& caption = Gui::captionColour;
+const juce::Colour& accent = Gui::accentColour;
 const juce::Colour inputColour(0xFF8A898F);
 const juce::Colour gridColour(0xFF55545B);
 
@@ -48,15 +51,6 @@ void drawEnds(juce::Graphics& g, const juce::Rectangle<int>& area, const juce::S
                juce::Justification::centredRight);
 }
 
-// m:ss, or h:mm:ss from an hour on.
-juce::String clockOf(int seconds)
-{
-    const auto two = [](int value) { return juce::String(value).paddedLeft('0', 2); };
-    if (seconds >= 3600)
-        return juce::String(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
-               two(seconds % 60);
-    return juce::String(seconds / 60) + ":" + two(seconds % 60);
-}
 } // namespace
 
 float RenderPlot::yOf(float decibels)
@@ -197,7 +191,7 @@ void RenderPlot::drawTimeAxis(juce::Graphics& g) const
         g.drawVerticalLine(static_cast<int>(x), static_cast<float>(waveArea.getBottom()),
                            static_cast<float>(waveArea.getBottom() + 6));
         g.setColour(caption);
-        g.drawText(clockOf(tick), static_cast<int>(x) - 30, waveArea.getBottom() + 7, 60, 14,
+        g.drawText(clockText(tick), static_cast<int>(x) - 30, waveArea.getBottom() + 7, 60, 14,
                    juce::Justification::centred);
     }
 }

@@ -3,6 +3,7 @@
 #include "CheckedFile.h"
 #include "DeclaredLength.h"
 #include "Interleave.h"
+#include "SoxrDrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -392,12 +393,9 @@ bool SoundFileWriter::close()
     bool flushed = true;
     if (resampler != nullptr)
     {
-        resampled.resize(4096 * static_cast<size_t>(channelCount));
-        for (size_t made = 1; made > 0 && flushed;)
-        {
-            soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), 4096, &made);
-            flushed = writeFrames(resampled.data(), made);
-        }
+        flushed = drainResampler(resampler.get(), channelCount, resampled,
+                                 [this](const float* frames, size_t n)
+                                 { return writeFrames(frames, n); });
         resampler.reset();
     }
     const bool ok = flushed && sf_error(file) == SF_ERR_NO_ERROR;

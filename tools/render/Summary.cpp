@@ -24,6 +24,15 @@ juce::String tenths(double value, const char* unit)
     return juce::String(rounded == 0.0 ? 0.0 : rounded, 1) + " " + unit;
 }
 
+juce::String clockText(juce::int64 seconds)
+{
+    const auto two = [](juce::int64 value) { return juce::String(value).paddedLeft('0', 2); };
+    if (seconds >= 3600)
+        return juce::String(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
+               two(seconds % 60);
+    return juce::String(seconds / 60) + ":" + two(seconds % 60);
+}
+
 juce::String signedTenths(double value, const char* unit)
 {
     if (!std::isfinite(value))
@@ -91,18 +100,12 @@ double loudnessChange(const PassFigures& figures)
     return figures.output.integratedLufs - figures.input.integratedLufs;
 }
 
-// "m:ss", or "h:mm:ss" from an hour on.
 juce::String duration(const RenderSummary& summary)
 {
-    const auto seconds = summary.sampleRate > 0.0
-                             ? static_cast<juce::int64>(std::llround(
-                                   static_cast<double>(summary.frames) / summary.sampleRate))
-                             : juce::int64{0};
-    const auto two = [](juce::int64 value) { return juce::String(value).paddedLeft('0', 2); };
-    if (seconds >= 3600)
-        return juce::String(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
-               two(seconds % 60);
-    return juce::String(seconds / 60) + ":" + two(seconds % 60);
+    return clockText(summary.sampleRate > 0.0
+                         ? static_cast<juce::int64>(std::llround(
+                               static_cast<double>(summary.frames) / summary.sampleRate))
+                         : juce::int64{0});
 }
 
 juce::int64 atCeiling(const PassFigures& figures)

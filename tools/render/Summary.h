@@ -80,5 +80,7 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary);
 
 // A figure with one decimal and its unit, "-inf" for silence.
 juce::String tenths(double value, const char* unit);
+// A time in "m:ss", or "h:mm:ss" from an hour on.
+juce::String clockText(juce::int64 seconds);
 // A change in tenths, always signed ("+0.0" for none); "n/a" when unknown.
 juce::String signedTenths(double value, const char* unit);

@@ -1,5 +1,7 @@
 #include "Targets.h"
 
+#include "Summary.h"
+
 #include <cmath>
 #include <map>
 
@@ -10,12 +12,6 @@ constexpr int steps = 1500; // 0 to 15 dB of clip in 0.01 dB steps
 float clipOf(int step)
 {
     return static_cast<float>(step) / 100.0f;
-}
-
-juce::String tenthsOf(double value)
-{
-    const double rounded = std::round(value * 10.0) / 10.0;
-    return juce::String(rounded == 0.0 ? 0.0 : rounded, 1);
 }
 
 // A step in (low, high) where `f`, increasing with the step, is done;
@@ -51,8 +47,8 @@ int findStep(int low, double atLow, int high, double atHigh, const std::function
 
 juce::String trimOutOfRange(double trim)
 {
-    return "the output gain would have to move up by " + tenthsOf(trim) +
-           " dB, beyond its range of -20 to 20 dB";
+    return "the output gain would have to move up by " + tenths(trim, "dB") +
+           ", beyond its range of -20 to 20 dB";
 }
 } // namespace
 
@@ -116,11 +112,9 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
         const auto most = at(steps);
         if (most.lufs < target - 0.1)
         {
-            chosen.error = tenthsOf(target) +
-                           " LUFS cannot be reached within the clip range: 0 dB "
-                           "gives " +
-                           tenthsOf(least.lufs) + " LUFS, 15 dB gives " + tenthsOf(most.lufs) +
-                           " LUFS";
+            chosen.error =
+                tenths(target, "LUFS") + " cannot be reached within the clip range: 0 dB gives " +
+                tenths(least.lufs, "LUFS") + ", 15 dB gives " + tenths(most.lufs, "LUFS");
             return chosen;
         }
         chosen.clipDb = clipOf(findStep(
@@ -140,11 +134,11 @@ Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRa
     {
         if (room(steps) < 0.0)
         {
-            chosen.error = tenthsOf(*targets.truePeakMaxDbtp) + " dBTP at " + tenthsOf(target) +
-                           " LUFS needs peaks at most " + tenthsOf(allowed) +
-                           " dB above the loudness; the clip range gives " +
-                           tenthsOf(allowed - room(0)) + " (0 dB) to " +
-                           tenthsOf(allowed - room(steps)) + " (15 dB)";
+            chosen.error = tenths(*targets.truePeakMaxDbtp, "dBTP") + " at " +
+                           tenths(target, "LUFS") + " needs peaks at most " +
+                           tenths(allowed, "dB") + " above the loudness; the clip range gives " +
+                           tenths(allowed - room(0), "dB") + " (0 dB) to " +
+                           tenths(allowed - room(steps), "dB") + " (15 dB)";
             return chosen;
         }
         step = findStep(0, room(0), steps, room(steps), room,

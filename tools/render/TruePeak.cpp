@@ -1,6 +1,7 @@
 #include "TruePeak.h"
 
 #include "Interleave.h"
+#include "SoxrDrain.h"
 
 #include <cmath>
 #include <soxr.h>
@@ -57,13 +58,12 @@ double TruePeakMeter::peak()
     if (resampler != nullptr && !flushed)
     {
         flushed = true;
-        upsampled.resize(static_cast<size_t>(channels) * 4096);
-        for (size_t made = 1; made > 0;)
-        {
-            soxr_process(resampler.get(), nullptr, 0, nullptr, upsampled.data(),
-                         upsampled.size() / static_cast<size_t>(channels), &made);
-            take(made);
-        }
+        drainResampler(resampler.get(), channels, upsampled,
+                       [this](const float*, size_t made)
+                       {
+                           take(made);
+                           return true;
+                       });
     }
     return highest;
 }
