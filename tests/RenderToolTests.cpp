@@ -1105,10 +1105,9 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         out.flush();
         file("greedy-after.wav").replaceWithData(bytes.getData(), bytes.getSize());
     }
-    // AIFF marker and comment chunks counting 65,535 entries in a few bytes,
-    // for each of which JUCE's reader makes strings: over a second for 18
-    // bytes (found by fuzzing, the comments before the audio), longer with
-    // every further such chunk.
+    // AIFF marker and comment chunks counting 65,535 entries in a few bytes
+    // (found by fuzzing the tool's earlier reader, which made a string for
+    // each: over a second for 18 bytes, longer with every further chunk).
     const unsigned char countedComments[] = {
         'F', 'O', 'R', 'M', 0,    0,    0x12, 0x86, 'A',  'I', 'F', 'F', 'C', 'O', 'M',
         'T', 0,   0,   0,   0x12, 0xff, 0xff, 0x5f, 0x70, 0,   6,   'u', 'p', '@', 0,
@@ -1122,24 +1121,24 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
                                            'F',  'F', 'C', 'O', 'M', 'T', 0,    0,    0,   0,
                                            0xff, 0,   0,   0,   0,   0,   0,    0,    0,   0};
     file("empty-comments.aiff").replaceWithData(emptyComments, sizeof(emptyComments));
-    // An AIFF file of 7-bit samples, which gave JUCE's reader zero bytes per
-    // frame to divide by (found by fuzzing).
+    // An AIFF file of 7-bit samples: no whole byte per sample (the earlier
+    // reader divided by it; found by fuzzing).
     const unsigned char sevenBits[] = {'F', 'O', 'R', 'M', 0,   0, 2,   0x86, 'A',  'I', 'F',
                                        'F', 'C', 'O', 'M', 'M', 0, 0,   0,    18,   0,   1,
                                        0,   0,   0,   8,   0,   7, '@', 0x0e, 0xac, 'D', 0,
                                        '^', 0,   0,   0,   0,   0, 0,   0xc9, 0xd2, 0};
     file("seven-bits.aiff").replaceWithData(sevenBits, sizeof(sevenBits));
-    // An AIFF file whose frame count has its top bit set: JUCE's reader takes
-    // it as negative, and the tool used to "render" no frames and succeed
+    // An AIFF file whose frame count has its top bit set, negative when read
+    // as a signed number: the tool once "rendered" no frames and succeeded
     // (found by fuzzing).
     auto negative = std::vector<unsigned char>(std::begin(sevenBits), std::end(sevenBits));
     negative[22] = 0xab; // frames 0xAB000064
     negative[25] = 0x64;
     negative[27] = 16; // 16-bit samples
     file("negative.aiff").replaceWithData(negative.data(), negative.size());
-    // A FLAC file cut short, as by a broken download. Where its audio breaks
-    // off, JUCE's reader seeks, and libFLAC's seek in a damaged stream can
-    // search for minutes (found by fuzzing).
+    // A FLAC file cut short, as by a broken download: a seek where its audio
+    // breaks off can keep libFLAC searching a damaged stream for minutes
+    // (found by fuzzing).
     writeAudio(file("cut.flac"), makeSignal(2, 20000, sine(300.0, 48000.0, 0.5f)), 48000.0, 16);
     {
         juce::MemoryBlock bytes;
@@ -1166,8 +1165,8 @@ TEST_F(RenderTool, DamagedFilesAreReadWhereSoundOrRefused)
         file("garbled.mp3").replaceWithData(bytes.getData(), bytes.getSize());
     }
     // Metadata the tool never uses, well formed or not: AIFF markers and
-    // comments that fit their chunks, and WAV XML chunks (JUCE's XML parser
-    // never returned from some malformed text).
+    // comments that fit their chunks, and WAV XML chunks (some malformed text
+    // once kept an XML parser from returning).
     writeAiffWithChunk(file("marker.aiff"), "MARK", {0, 1, 0, 1, 0, 0, 0, 0, 0, 0});
     writeAiffWithChunk(file("comment.aiff"), "COMT", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
     writeAiffWithChunk(file("no-comments.aiff"), "COMT", {0, 0});
