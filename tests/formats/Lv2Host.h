@@ -68,7 +68,7 @@ private:
 class World
 {
 public:
-    // With LV2's core specification, which names the plug-in classes.
+    // With LV2's core vocabulary (lv2core), which names the plug-in classes.
     explicit World(const std::string& bundleFolder) : world(lilv_world_new())
     {
         for (const auto& folder : {std::string("/usr/lib/lv2/core.lv2"), bundleFolder})
