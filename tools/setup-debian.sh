@@ -10,7 +10,7 @@ packages=(
   juce-modules-source juce-tools lv2-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev qtractor
+  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev libcli11-dev qtractor
   jackd2 xdotool x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev jalv sordi xvfb xauth dpkg-dev file

@@ -4,241 +4,230 @@
 
 #include "processor/ParameterInfo.h"
 
-juce::String renderUsage()
-{
-    return juce::String(
-               "usage: quorvel-render [options] [INPUT...]\n"
-               "\n"
-               "Renders INPUT (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3;\n"
-               "mono or stereo) through the plug-in.\n"
-               "Without INPUT, renders a built-in demo signal. Several INPUTs render\n"
-               "side by side into the folder -o names, each under its own name.\n"
-               "\n"
-               "options:\n"
-               "  -o, --output FILE     where to write, in the format its extension names:\n"
-               "                        .wav, .rf64, .w64, .aif/.aiff, .flac, .ogg,\n"
-               "                        .opus or .mp3;\n"
-               "                        default INPUT-quorvel.wav, or quorvel-demo.wav;\n"
-               "                        a folder (one that exists, or a name ending in /,\n"
-               "                        which is made) renders each input under its own\n"
-               "                        name; several inputs need one\n"
-               "  --format EXT          into a folder: write every output as EXT (wav,\n"
-               "                        flac, mp3, ...) instead of its input's format\n"
-               "  --set ID=VALUE        set a parameter in its own units, for example\n"
-               "                        --set clip=7.5 --set quality=on (repeatable)\n"
-               "                        ids: ") +
-           parameterIds() +
-           "\n"
-           "  --block N             host block size in samples (1..65536, default 512)\n"
-           "  --bits N              output bit depth: 16, 24 or 32 (float; not FLAC);\n"
-           "                        default 32 for WAV, RF64 and W64, 24 for AIFF\n"
-           "                        and FLAC; Ogg, Opus and MP3 take none\n"
-           "  --quality Q           Ogg, Opus and MP3: variable bit rate of quality Q,\n"
-           "                        0 (smallest) to 10 (best); MP3 and Opus at a rate\n"
-           "                        their codecs do not carry are resampled\n"
-           "  --dither none|tpdf    noise of one step either way before integer samples\n"
-           "                        are rounded; default tpdf at 16 bits, none at 24\n"
-           "  --load-state FILE     restore a saved plug-in state before rendering\n"
-           "  --save-state FILE     save the plug-in state after rendering\n"
-           "  --keep-latency        write the processed stream as it comes, late by the\n"
-           "                        plug-in's latency (49 frames with HQ on); by default\n"
-           "                        the output lines up with the input, as a DAW's export\n"
-           "  --target-lufs X       reach X LUFS integrated, to within 0.1 LU: louder than\n"
-           "                        the settings give by the clip amount (0 to 15 dB),\n"
-           "                        quieter by trimming the output gain (--save-state\n"
-           "                        keeps what was chosen)\n"
-           "  --true-peak-max X     the output's true peak never exceeds X dBTP: alone, the\n"
-           "                        output gain is trimmed; with --target-lufs, the least\n"
-           "                        clip and a trim that give that loudness under X\n"
-           "  --plot FILE.png       draw the input's and output's envelopes, the clip\n"
-           "                        activity, the transfer line and the loudness figures\n"
-           "  --json                print the summary as one JSON object\n"
-           "  -q, --quiet           no progress bar\n"
-           "  -h, --help            this text\n";
-}
+#include <CLI/CLI.hpp>
+#include <functional>
 
 namespace
 {
-bool parseWholeNumber(const juce::String& text, int low, int high, int& result)
-{
-    if (text.isEmpty() || !text.containsOnly("0123456789"))
-        return false;
-    const auto value = text.getLargeIntValue();
-    if (value < low || value > high)
-        return false;
-    result = static_cast<int>(value);
-    return true;
-}
+const char* const description =
+    "Renders INPUT (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis, Opus or MP3;\n"
+    "mono or stereo) through the plug-in.\n"
+    "Without INPUT, renders a built-in demo signal. Several INPUTs render\n"
+    "side by side into the folder -o names, each under its own name.\n";
 
-// A level in decibels, within the range, or nothing.
-std::optional<double> parseLevel(const juce::String& argument, double low, double high)
+// The usage line first, then what the tool does.
+class UsageFirst : public CLI::Formatter
 {
-    const auto text = argument.trim();
-    const double value = text.getDoubleValue();
-    if (!text.containsOnly("-+.0123456789") || !text.containsAnyOf("0123456789") ||
-        !(value >= low && value <= high))
-        return std::nullopt;
-    return value;
-}
-
-juce::File fileArgument(const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
-}
-} // namespace
-
-std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& arguments,
-                                                juce::String& error)
-{
-    RenderOptions options;
-
-    for (int i = 0; i < arguments.size(); ++i)
+public:
+    std::string make_description(const CLI::App*) const override { return {}; }
+    std::string make_usage(const CLI::App* app, std::string name) const override
     {
-        const auto& argument = arguments[i];
-        const auto takesValue =
-            argument == "-o" || argument == "--output" || argument == "--set" ||
-            argument == "--block" || argument == "--bits" || argument == "--dither" ||
-            argument == "--format" || argument == "--load-state" || argument == "--save-state" ||
-            argument == "--target-lufs" || argument == "--plot" || argument == "--true-peak-max";
-
-        if (takesValue && i + 1 >= arguments.size())
-        {
-            error = "option " + argument + " needs a value";
-            return std::nullopt;
-        }
-
-        if (argument == "-h" || argument == "--help")
-        {
-            options.help = true;
-        }
-        else if (argument == "-q" || argument == "--quiet")
-        {
-            options.quiet = true;
-        }
-        else if (argument == "--keep-latency")
-        {
-            options.keepLatency = true;
-        }
-        else if (argument == "--json")
-        {
-            options.json = true;
-        }
-        else if (argument == "-o" || argument == "--output")
-        {
-            const auto path = arguments[++i];
-            options.output = fileArgument(path);
-            options.outputIsFolder = path.endsWithChar('/') || options.output.isDirectory();
-        }
-        else if (argument == "--format")
-        {
-            options.format = arguments[++i].trimCharactersAtStart(".").toLowerCase();
-            const auto format = outputFormatFor(juce::File("/x." + options.format), 0);
-            if (options.format.isEmpty() || format.format == 0)
-            {
-                error = "--format expects wav, rf64, w64, aif, aiff, flac, ogg, oga, opus or mp3, "
-                        "got '" +
-                        arguments[i] + "'";
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--set")
-        {
-            const auto assignment = arguments[++i];
-            const auto id = assignment.upToFirstOccurrenceOf("=", false, false).trim();
-            if (!assignment.contains("=") || id.isEmpty())
-            {
-                error = "--set expects ID=VALUE, got '" + assignment + "'";
-                return std::nullopt;
-            }
-            options.parameters.set(id, assignment.fromFirstOccurrenceOf("=", false, false).trim());
-        }
-        else if (argument == "--block")
-        {
-            if (!parseWholeNumber(arguments[++i], 1, 65536, options.blockSize))
-            {
-                error =
-                    "--block expects a whole number from 1 to 65536, got '" + arguments[i] + "'";
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--bits")
-        {
-            int bits = 0;
-            if (!parseWholeNumber(arguments[++i], 16, 32, bits) ||
-                (bits != 16 && bits != 24 && bits != 32))
-            {
-                error = "--bits expects 16, 24 or 32, got '" + arguments[i] + "'";
-                return std::nullopt;
-            }
-            options.bitDepth = bits;
-        }
-        else if (argument == "--quality")
-        {
-            options.quality = parseLevel(arguments[++i], 0.0, 10.0);
-            if (!options.quality.has_value() || arguments[i].trim().startsWithChar('-'))
-            {
-                error = "--quality expects a number from 0 to 10, got '" + arguments[i] + "'";
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--dither")
-        {
-            const auto kind = arguments[++i];
-            if (kind != "none" && kind != "tpdf")
-            {
-                error = "--dither expects none or tpdf, got '" + kind + "'";
-                return std::nullopt;
-            }
-            options.dither = kind == "tpdf";
-        }
-        else if (argument == "--target-lufs")
-        {
-            options.targetLufs = parseLevel(arguments[++i], -70.0, 0.0);
-            if (!options.targetLufs.has_value())
-            {
-                error = "--target-lufs expects a loudness from -70 to 0 LUFS, got '" +
-                        arguments[i] + "'";
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--true-peak-max")
-        {
-            options.truePeakMax = parseLevel(arguments[++i], -30.0, 3.0);
-            if (!options.truePeakMax.has_value())
-            {
-                error = "--true-peak-max expects a level from -30 to 3 dBTP, got '" + arguments[i] +
-                        "'";
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--plot")
-        {
-            options.plot = fileArgument(arguments[++i]);
-            if (!options.plot.hasFileExtension("png"))
-            {
-                error = "--plot expects a .png file name, got '" + arguments[i] + "'";
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--load-state")
-        {
-            options.loadState = fileArgument(arguments[++i]);
-        }
-        else if (argument == "--save-state")
-        {
-            options.saveState = fileArgument(arguments[++i]);
-        }
-        else if (argument.startsWith("-") && argument != "-")
-        {
-            error = "unknown option '" + argument + "'";
-            return std::nullopt;
-        }
-        else
-        {
-            options.inputs.push_back(fileArgument(argument));
-        }
+        return CLI::Formatter::make_usage(app, name) + "\n" + app->get_description() + "\n";
     }
+};
 
+juce::String text(const std::string& utf8)
+{
+    return juce::String::fromUTF8(utf8.c_str());
+}
+
+juce::File fileArgument(const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(text(path));
+}
+
+std::optional<int> wholeNumber(const juce::String& value, int low, int high)
+{
+    if (value.isEmpty() || !value.containsOnly("0123456789"))
+        return std::nullopt;
+    const auto number = value.getLargeIntValue();
+    if (number < low || number > high)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// A level in decibels (or a quality), within the range, or nothing.
+std::optional<double> level(const juce::String& argument, double low, double high)
+{
+    const auto value = argument.trim();
+    const double number = value.getDoubleValue();
+    if (!value.containsOnly("-+.0123456789") || !value.containsAnyOf("0123456789") ||
+        !(number >= low && number <= high))
+        return std::nullopt;
+    return number;
+}
+
+// An option with a value: its names, what the value looks like, its help, what
+// a valid value is (for the message when it is not), and how a valid value
+// becomes a setting. `take` returns false for a value it refuses.
+CLI::Option* addValue(CLI::App& app, const std::string& names, const std::string& valueName,
+                      const std::string& help, const std::string& expected,
+                      std::function<bool(const juce::String&)> take)
+{
+    auto* option = app.add_option(names)->description(help)->type_name(valueName);
+    option->each(
+        [expected, take = std::move(take)](const std::string& value)
+        {
+            if (!take(text(value)))
+                throw CLI::ValidationError("expects " + expected + ", got '" + value + "'");
+        });
+    return option;
+}
+
+void declareOptions(CLI::App& app, RenderOptions& options, std::vector<std::string>& inputs)
+{
+    app.description(description);
+    auto formatter = std::make_shared<UsageFirst>();
+    formatter->label("Usage", "usage");
+    formatter->label("OPTIONS", "options");
+    formatter->column_width(24);
+    app.formatter(formatter);
+    app.set_help_flag("-h,--help", "this text");
+    // A repeated option counts as it did last, as in most tools.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Anything left that looks like an option is reported by name below.
+    app.allow_extras();
+
+    app.add_option("INPUT", inputs, "audio files to render; none: the demo signal")
+        ->type_name("FILE");
+
+    addValue(app, "-o,--output", "FILE",
+             "where to write, in the format its extension names:\n"
+             ".wav, .rf64, .w64, .aif/.aiff, .flac, .ogg,\n"
+             ".opus or .mp3;\n"
+             "default INPUT-quorvel.wav, or quorvel-demo.wav;\n"
+             "a folder (one that exists, or a name ending in /,\n"
+             "which is made) renders each input under its own\n"
+             "name; several inputs need one",
+             "a file or folder",
+             [&options](const juce::String& path)
+             {
+                 options.output = fileArgument(path.toStdString());
+                 options.outputIsFolder = path.endsWithChar('/') || options.output.isDirectory();
+                 return true;
+             });
+    addValue(app, "--format", "EXT",
+             "into a folder: write every output as EXT (wav,\n"
+             "flac, mp3, ...) instead of its input's format",
+             "wav, rf64, w64, aif, aiff, flac, ogg, oga, opus or mp3",
+             [&options](const juce::String& value)
+             {
+                 options.format = value.trimCharactersAtStart(".").toLowerCase();
+                 return options.format.isNotEmpty() &&
+                        outputFormatFor(juce::File("/x." + options.format), 0).format != 0;
+             });
+    addValue(app, "--set", "ID=VALUE",
+             ("set a parameter in its own units, for example\n"
+              "--set clip=7.5 --set quality=on (repeatable)\n"
+              "ids: " +
+              parameterIds())
+                 .toStdString(),
+             "ID=VALUE",
+             [&options](const juce::String& assignment)
+             {
+                 const auto id = assignment.upToFirstOccurrenceOf("=", false, false).trim();
+                 if (!assignment.contains("=") || id.isEmpty())
+                     return false;
+                 options.parameters.set(id,
+                                        assignment.fromFirstOccurrenceOf("=", false, false).trim());
+                 return true;
+             })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    addValue(app, "--block", "N", "host block size in samples (1..65536, default 512)",
+             "a whole number from 1 to 65536",
+             [&options](const juce::String& value)
+             {
+                 const auto block = wholeNumber(value, 1, 65536);
+                 options.blockSize = block.value_or(options.blockSize);
+                 return block.has_value();
+             });
+    addValue(app, "--bits", "N",
+             "output bit depth: 16, 24 or 32 (float; not FLAC);\n"
+             "default 32 for WAV, RF64 and W64, 24 for AIFF\n"
+             "and FLAC; Ogg, Opus and MP3 take none",
+             "16, 24 or 32",
+             [&options](const juce::String& value)
+             {
+                 const auto bits = wholeNumber(value, 16, 32);
+                 if (!bits || (*bits != 16 && *bits != 24 && *bits != 32))
+                     return false;
+                 options.bitDepth = *bits;
+                 return true;
+             });
+    addValue(app, "--quality", "Q",
+             "Ogg, Opus and MP3: variable bit rate of quality Q,\n"
+             "0 (smallest) to 10 (best); MP3 and Opus at a rate\n"
+             "their codecs do not carry are resampled",
+             "a number from 0 to 10",
+             [&options](const juce::String& value)
+             {
+                 options.quality = level(value, 0.0, 10.0);
+                 return options.quality.has_value() && !value.trim().startsWithChar('-');
+             });
+    addValue(app, "--dither", "none|tpdf",
+             "noise of one step either way before integer samples\n"
+             "are rounded; default tpdf at 16 bits, none at 24",
+             "none or tpdf",
+             [&options](const juce::String& kind)
+             {
+                 options.dither = kind == "tpdf";
+                 return kind == "none" || kind == "tpdf";
+             });
+    addValue(app, "--load-state", "FILE", "restore a saved plug-in state before rendering",
+             "a file",
+             [&options](const juce::String& path)
+             {
+                 options.loadState = fileArgument(path.toStdString());
+                 return true;
+             });
+    addValue(app, "--save-state", "FILE", "save the plug-in state after rendering", "a file",
+             [&options](const juce::String& path)
+             {
+                 options.saveState = fileArgument(path.toStdString());
+                 return true;
+             });
+    app.add_flag("--keep-latency", options.keepLatency,
+                 "write the processed stream as it comes, late by the\n"
+                 "plug-in's latency (49 frames with HQ on); by default\n"
+                 "the output lines up with the input, as a DAW's export");
+    addValue(app, "--target-lufs", "X",
+             "reach X LUFS integrated, to within 0.1 LU: louder than\n"
+             "the settings give by the clip amount (0 to 15 dB),\n"
+             "quieter by trimming the output gain (--save-state\n"
+             "keeps what was chosen)",
+             "a loudness from -70 to 0 LUFS",
+             [&options](const juce::String& value)
+             {
+                 options.targetLufs = level(value, -70.0, 0.0);
+                 return options.targetLufs.has_value();
+             });
+    addValue(app, "--true-peak-max", "X",
+             "the output's true peak never exceeds X dBTP: alone, the\n"
+             "output gain is trimmed; with --target-lufs, the least\n"
+             "clip and a trim that give that loudness under X",
+             "a level from -30 to 3 dBTP",
+             [&options](const juce::String& value)
+             {
+                 options.truePeakMax = level(value, -30.0, 3.0);
+                 return options.truePeakMax.has_value();
+             });
+    addValue(app, "--plot", "FILE.png",
+             "draw the input's and output's envelopes, the clip\n"
+             "activity, the transfer line and the loudness figures",
+             "a .png file name",
+             [&options](const juce::String& path)
+             {
+                 options.plot = fileArgument(path.toStdString());
+                 return options.plot.hasFileExtension("png");
+             });
+    app.add_flag("--json", options.json, "print the summary as one JSON object");
+    app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+}
+
+// What one option needs of the others, once all are read.
+juce::String checkCombination(RenderOptions& options)
+{
     if (options.inputs.size() == 1)
         options.input = options.inputs.front();
     if (options.inputs.size() > 1)
@@ -246,47 +235,90 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& argumen
         // Each file renders into the output folder under its own name; one
         // state or picture cannot stand for them all.
         if (options.output == juce::File())
-        {
-            error = "several inputs need -o FOLDER to render into";
-            return std::nullopt;
-        }
+            return "several inputs need -o FOLDER to render into";
         if (options.output.existsAsFile())
-        {
-            error = "several inputs render into a folder, and '" +
-                    options.output.getFullPathName() + "' is a file";
-            return std::nullopt;
-        }
+            return "several inputs render into a folder, and '" + options.output.getFullPathName() +
+                   "' is a file";
         options.outputIsFolder = true;
         if (options.saveState != juce::File() || options.plot != juce::File())
-        {
-            error = "--save-state and --plot take a single input";
-            return std::nullopt;
-        }
+            return "--save-state and --plot take a single input";
         juce::StringArray names;
         for (const auto& input : options.inputs)
         {
             const auto name = outputInFolder(options, input).getFileName();
             if (names.contains(name))
-            {
-                error = "two inputs would render to the same name '" + name +
-                        "'; each renders into the folder under its own name";
-                return std::nullopt;
-            }
+                return "two inputs would render to the same name '" + name +
+                       "'; each renders into the folder under its own name";
             names.add(name);
         }
     }
-
     if (options.format.isNotEmpty() && !options.outputIsFolder)
-    {
-        error = "--format names the outputs' format in a folder; with one file, its name's "
-                "extension does";
-        return std::nullopt;
-    }
+        return "--format names the outputs' format in a folder; with one file, its name's "
+               "extension does";
     if (options.targetLufs.has_value() && options.parameters.containsKey("clip"))
+        return "--target-lufs chooses the clip amount itself; leave out --set clip";
+    return {};
+}
+} // namespace
+
+juce::String renderUsage()
+{
+    RenderOptions options;
+    std::vector<std::string> inputs;
+    CLI::App app("", "quorvel-render");
+    declareOptions(app, options, inputs);
+    return text(app.help());
+}
+
+std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& arguments,
+                                                juce::String& error)
+{
+    RenderOptions options;
+    std::vector<std::string> inputs;
+    CLI::App app("", "quorvel-render");
+    declareOptions(app, options, inputs);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed;
+    for (int i = arguments.size(); --i >= 0;)
+        reversed.push_back(arguments[i].toStdString());
+    try
     {
-        error = "--target-lufs chooses the clip amount itself; leave out --set clip";
+        app.parse(reversed);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        options.help = true;
+        return options;
+    }
+    catch (const CLI::ArgumentMismatch& mismatch)
+    {
+        const auto name = text(mismatch.what()).upToFirstOccurrenceOf(":", false, false);
+        error = "option " + name + " needs a value";
         return std::nullopt;
     }
+    catch (const CLI::ValidationError& refused)
+    {
+        // "--block: expects ..." reads as "--block expects ...".
+        error = text(refused.what()).replaceFirstOccurrenceOf(": ", " ");
+        return std::nullopt;
+    }
+    catch (const CLI::ParseError& failure)
+    {
+        error = text(failure.what());
+        return std::nullopt;
+    }
+
+    for (const auto& extra : app.remaining())
+    {
+        error = "unknown option '" + text(extra) + "'";
+        return std::nullopt;
+    }
+    for (const auto& input : inputs)
+        options.inputs.push_back(fileArgument(input));
+    error = checkCombination(options);
+    if (error.isNotEmpty())
+        return std::nullopt;
     return options;
 }
 
