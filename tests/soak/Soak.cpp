@@ -12,13 +12,19 @@
 // instance before activation, since CLAP changes it only on a restart.
 //
 //   quorvel-soak [--instances N] [--seconds S] [--seed N] [--clap]
+//
+// Its counters of allocations and locks are the test suites' own; the rule
+// for when a sample may stand above the ceiling is in CeilingRule.h.
 
 #include "AllocationCounter.h"
+#include "CeilingRule.h"
 #include "ClapInstance.h"
+#include "LockCounter.h"
 #include "formats/ClapHost.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,7 +34,7 @@
 #include <juce_events/juce_events.h>
 #include <malloc.h>
 #include <memory>
-#include <pthread.h>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -42,23 +48,7 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 extern "C" const Clap::PluginEntry clap_entry;
 
-namespace
-{
-// Locks taken by the calling thread: the soak links with
-// --wrap=pthread_mutex_lock, so every mutex our code and JUCE's take passes here.
-thread_local long locksTaken = 0;
-} // namespace
-
-extern "C"
-{
-    size_t __sanitizer_get_current_allocated_bytes();
-    int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
-    int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
-    {
-        ++locksTaken;
-        return __real_pthread_mutex_lock(mutex);
-    }
-}
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace
 {
@@ -76,35 +66,27 @@ struct Options
     bool clap = false;
 };
 
-bool parse(int argc, char** argv, Options& options)
+// Returns the exit code when the run should end here (help, or a mistake).
+std::optional<int> parse(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i)
+    CLI::App app("Many instances under load; exits non-zero when anything that must stay zero "
+                 "did not.",
+                 "quorvel-soak");
+    app.add_option("--instances", options.instances, "instances, half on each audio thread")
+        ->check(CLI::Range(2, 1024));
+    app.add_option("--seconds", options.seconds, "how long to run")->check(CLI::PositiveNumber);
+    app.add_option("--seed", options.seed, "where the random automation starts")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--clap", options.clap, "drive every instance through the CLAP layer");
+    try
     {
-        const juce::String argument(argv[i]);
-        if (argument == "--clap")
-        {
-            options.clap = true;
-            continue;
-        }
-        const bool hasValue = i + 1 < argc;
-        const juce::String value = hasValue ? juce::String(argv[i + 1]) : juce::String();
-        if (argument == "--instances" && hasValue && value.containsOnly("0123456789") &&
-            value.getIntValue() >= 2 && value.getIntValue() <= 1024)
-            options.instances = value.getIntValue();
-        else if (argument == "--seconds" && hasValue && value.getDoubleValue() > 0.0)
-            options.seconds = value.getDoubleValue();
-        else if (argument == "--seed" && hasValue && value.containsOnly("0123456789"))
-            options.seed = value.getIntValue();
-        else
-        {
-            std::cerr << "quorvel-soak: error: bad argument '" << argv[i]
-                      << "'\nusage: quorvel-soak [--instances 2..1024] [--seconds S] [--seed N] "
-                         "[--clap]\n";
-            return false;
-        }
-        ++i;
+        app.parse(argc, argv);
     }
-    return true;
+    catch (const CLI::ParseError& failure)
+    {
+        return app.exit(failure) == 0 ? 0 : 2;
+    }
+    return std::nullopt;
 }
 
 double threadCpuSeconds()
@@ -175,33 +157,12 @@ struct Voice
         sent.events.reserve(4096);
     }
 
-    // The highest output gain the glide may be at: every target since the
-    // gain last came to rest counts, since a glide starts from wherever the
-    // previous one had got to. It only moves while blocks are processed (the
-    // host's bypass leaves it where it was).
-    // A target the reads of the parameter may have missed: one a restore
-    // set, or a CLAP event's, replaced again before the read.
-    void noteTarget(float gain)
-    {
-        if (gain > bound)
-        {
-            bound = gain;
-            steadyBlocks = 0;
-        }
-    }
-
+    // The bound on the output gain, given the target read now, with what the
+    // restorer set since the audio thread last looked.
     float outputBound(float target, bool processed)
     {
-        noteTarget(restoredGain.exchange(0.0f));
-        if (target != lastTarget)
-        {
-            lastTarget = target;
-            steadyBlocks = 0;
-            bound = std::max(bound, target);
-        }
-        else if (processed && ++steadyBlocks > glideBlocks)
-            bound = target;
-        return bound;
+        gainBound.note(restoredGain.exchange(0.0f));
+        return gainBound.at(target, processed);
     }
 
     std::unique_ptr<QuorvelAudioProcessor> own;
@@ -211,18 +172,12 @@ struct Voice
     clap_host::OutputList sent;
     juce::Random random;
     juce::AudioBuffer<float> buffer{channels, blockSize};
-    float lastTarget = 1.0f;
-    float bound = 1.0f;
-    // Odd while a restore is under way. A restore sets the parameters one
-    // by one from another thread, so a block that overlaps one may have heard
-    // any mix of old and new values (and, through the CLAP layer, events
-    // may have replaced them again before the reads after the block): its
-    // ceiling is not checked.
+    soak::OutputGainBound gainBound{glideBlocks};
+    // Odd while a restore is under way (see soak::BlockWitness).
     std::atomic<unsigned> restores{0};
     // The highest output gain restored since the audio thread last looked,
     // whose glide may still be on its way down in the blocks after.
     std::atomic<float> restoredGain{0.0f};
-    int steadyBlocks = 0;
     bool hostBypassed = false;
 };
 
@@ -302,17 +257,21 @@ void fillInput(Voice& voice)
 void runBlock(Voice& voice, Totals& totals)
 {
     auto& processor = *voice.processor;
-    const unsigned restoresBefore = voice.restores.load();
+    soak::BlockWitness witness;
+    witness.restoresBefore = voice.restores.load();
     {
-        const long before = locksTaken;
+        const testing_support::ScopedLockCount locks;
         automate(voice, totals);
-        totals.notificationLocks += locksTaken - before;
+        totals.notificationLocks += locks.count();
     }
     fillInput(voice);
 
     const auto outputGain = [&processor]
     { return juce::Decibels::decibelsToGain(parameterValue(processor, "output")); };
-    const bool clipStageActive = parameterValue(processor, "clipBypass") < 0.5f;
+    const auto clipStageOn = [&processor]
+    { return parameterValue(processor, clipBypassInfo.id) < 0.5f; };
+    witness.hostBypassed = voice.hostBypassed;
+    witness.clipStageOnBefore = clipStageOn();
     const float boundBefore = voice.outputBound(outputGain(), !voice.hostBypassed);
 
     // A CLAP host hands the events over in the order of their frames.
@@ -320,9 +279,9 @@ void runBlock(Voice& voice, Totals& totals)
     std::stable_sort(events.begin(), events.end(),
                      [](const auto& a, const auto& b) { return a.header.time < b.header.time; });
     juce::MidiBuffer midi;
-    const long locksBefore = locksTaken;
     {
-        testing_support::ScopedAllocationCount count;
+        const testing_support::ScopedLockCount locks;
+        const testing_support::ScopedAllocationCount count;
         if (voice.clap != nullptr)
         {
             float* pointers[channels] = {voice.buffer.getWritePointer(0),
@@ -335,34 +294,24 @@ void runBlock(Voice& voice, Totals& totals)
         else
             processor.processBlock(voice.buffer, midi);
         totals.allocations += count.count();
+        totals.locks += locks.count();
     }
-    totals.locks += locksTaken - locksBefore;
     // What the block's events set, which a restore later in the block may
-    // have replaced before the reads below: an output gain, the clip stage
-    // (and with it the ceiling) taken out.
-    bool clipBypassedByEvent = false;
+    // have replaced before the reads below.
     for (const auto& event : events)
     {
         if (event.paramId == QuorvelClap::idForParameter(outputInfo.id))
-            voice.noteTarget(juce::Decibels::decibelsToGain(static_cast<float>(event.value)));
+            voice.gainBound.note(juce::Decibels::decibelsToGain(static_cast<float>(event.value)));
         if (event.paramId == QuorvelClap::idForParameter(clipBypassInfo.id) && event.value >= 0.5)
-            clipBypassedByEvent = true;
+            witness.clipBypassedByEvent = true;
     }
-
     events.clear();
     voice.sent.events.clear();
 
-    // A restore may have switched the clip stage or raised the output gain
-    // between the reads above and the block: the ceiling is only checked when
-    // the clip stage was on before and after, against the gains of both
-    // moments. The gain's glide adds up float steps, which may overshoot its
-    // target by a few parts in ten thousand (below 0.01 dB) on the way.
-    const float bound = std::max(boundBefore, voice.outputBound(outputGain(), false)) * 1.001f;
-    const bool clipStageStillActive = parameterValue(processor, "clipBypass") < 0.5f;
-    const bool restoreOverlapped =
-        (restoresBefore & 1u) != 0 || voice.restores.load() != restoresBefore;
-    const bool checkCeiling = !voice.hostBypassed && clipStageActive && !clipBypassedByEvent &&
-                              clipStageStillActive && !restoreOverlapped;
+    const float ceiling = soak::ceilingFor(boundBefore, voice.outputBound(outputGain(), false));
+    witness.clipStageOnAfter = clipStageOn();
+    witness.restoresAfter = voice.restores.load();
+    const bool checkCeiling = soak::ceilingApplies(witness);
     long long nonFinite = 0, over = 0;
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -370,7 +319,7 @@ void runBlock(Voice& voice, Totals& totals)
         for (int i = 0; i < blockSize; ++i)
         {
             nonFinite += std::isfinite(samples[i]) ? 0 : 1;
-            over += checkCeiling && std::abs(samples[i]) > bound ? 1 : 0;
+            over += checkCeiling && std::abs(samples[i]) > ceiling ? 1 : 0;
         }
     }
     totals.nonFinite += nonFinite;
@@ -397,19 +346,19 @@ bool countersCount()
     std::vector<int> vector(100);
     sink = vector.data();
     juce::CriticalSection section;
-    const long before = locksTaken;
+    const testing_support::ScopedLockCount locks;
     {
         const juce::ScopedLock lock(section);
     }
-    return count.count() >= 1 && locksTaken - before == 1;
+    return count.count() >= 1 && locks.count() == 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options))
-        return 2;
+    if (const auto exitCode = parse(argc, argv, options))
+        return *exitCode;
 
     juce::ScopedJuceInitialiser_GUI juce;
     if (!countersCount())
