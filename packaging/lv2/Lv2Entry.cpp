@@ -128,12 +128,12 @@ const LV2UI_Descriptor uiDescriptor{uiUri.c_str(), instantiateUi, cleanupUi, por
 } // namespace
 } // namespace QuorvelLv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &QuorvelLv2::descriptor : nullptr;
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
     return index == 0 ? &QuorvelLv2::uiDescriptor : nullptr;
 }

@@ -68,8 +68,9 @@ bool isAnyOf(const juce::String& text, std::initializer_list<const char*> words)
     return false;
 }
 
-void applyParameter(QuorvelAudioProcessor& processor, const juce::String& id,
-                    const juce::String& text)
+// A --set value as the parameter's normalised value, or the reason it is refused.
+float normalisedValue(QuorvelAudioProcessor& processor, const juce::String& id,
+                      const juce::String& text)
 {
     auto* parameter = processor.valueTreeState.getParameter(id);
     if (parameter == nullptr)
@@ -80,8 +81,7 @@ void applyParameter(QuorvelAudioProcessor& processor, const juce::String& id,
         const bool on = isAnyOf(text, {"on", "true", "1"});
         if (!on && !isAnyOf(text, {"off", "false", "0"}))
             fail("value for " + id + " must be on or off, got '" + text + "'", renderUsageError);
-        parameter->setValueNotifyingHost(on ? 1.0f : 0.0f);
-        return;
+        return on ? 1.0f : 0.0f;
     }
 
     const auto utf8 = text.toStdString();
@@ -95,21 +95,52 @@ void applyParameter(QuorvelAudioProcessor& processor, const juce::String& id,
         fail("value for " + id + " must be from " + juce::String(range.start) + " to " +
                  juce::String(range.end) + " " + parameter->getLabel() + ", got " + text,
              renderUsageError);
-
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(value)));
+    return parameter->convertTo0to1(static_cast<float>(value));
 }
 
-void loadState(QuorvelAudioProcessor& processor, const juce::File& file)
+juce::MemoryBlock readState(const juce::File& file)
 {
     juce::MemoryBlock blob;
     if (!file.existsAsFile() || !file.loadFileAsData(blob))
         fail("cannot read state file '" + file.getFullPathName() + "'");
-
-    const auto size = static_cast<int>(blob.getSize());
-    if (readStateBlob(blob.getData(), size) == nullptr)
+    if (readStateBlob(blob.getData(), static_cast<int>(blob.getSize())) == nullptr)
         fail("'" + file.getFullPathName() + "' is not a saved plug-in state");
+    return blob;
+}
 
-    processor.setStateInformation(blob.getData(), size);
+// The plug-in's settings for a render, read and checked once: every
+// processor of the render (a target search makes several) is set up from it.
+struct Settings
+{
+    std::optional<juce::MemoryBlock> state;             // restored first
+    std::vector<std::pair<juce::String, float>> values; // then each --set, normalised
+    float outputDb = 0.0f;                              // the output gain they give
+    bool hq = false;                                    // and HQ
+    bool hqIsTheUsers = false;                          // HQ came from --set or a state
+
+    void applyTo(QuorvelAudioProcessor& processor) const
+    {
+        if (state.has_value())
+            processor.setStateInformation(state->getData(), static_cast<int>(state->getSize()));
+        for (const auto& [id, normalised] : values)
+            processor.valueTreeState.getParameter(id)->setValueNotifyingHost(normalised);
+    }
+};
+
+Settings readSettings(const RenderOptions& options)
+{
+    Settings settings;
+    QuorvelAudioProcessor probe;
+    if (options.loadState != juce::File())
+        settings.state = readState(options.loadState);
+    for (const auto& id : options.parameters.getAllKeys())
+        settings.values.emplace_back(id, normalisedValue(probe, id, options.parameters[id]));
+    settings.applyTo(probe);
+    settings.outputDb = probe.valueTreeState.getRawParameterValue(outputInfo.id)->load();
+    settings.hq = probe.currentSettings().quality != 0;
+    settings.hqIsTheUsers =
+        options.parameters.containsKey(qualityInfo.id) || options.loadState != juce::File();
+    return settings;
 }
 
 // A file that appears under its name only once all of it is on the disk:
@@ -276,33 +307,38 @@ void openSource(const juce::File& input, Source& source)
     source.frames = reader->frames();
 }
 
-float outputGainDb(QuorvelAudioProcessor& processor)
+// A value in the parameters' 0.01 dB steps, halves away from zero (the
+// product of a float and 100 is exact in a double).
+float inHundredths(float value)
 {
-    return processor.valueTreeState.getRawParameterValue(outputInfo.id)->load();
+    return static_cast<float>(std::round(static_cast<double>(value) * 100.0) / 100.0);
 }
 
-// A processor set up as the options say, with what a target search chose
-// (the clip amount, HQ, the output trim) over them.
-std::unique_ptr<QuorvelAudioProcessor>
-makeProcessor(const RenderOptions& options, const Source& source, const Chosen& chosen = {})
+void setPlain(QuorvelAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// A processor set up with the settings, with what a target search chose
+// (the clip amount, HQ, the output trim) over them, prepared for the source.
+std::unique_ptr<QuorvelAudioProcessor> makeProcessor(const Settings& settings, const Source& source,
+                                                     int blockSize, const Chosen& chosen = {})
 {
     auto processor = std::make_unique<QuorvelAudioProcessor>();
-    if (options.loadState != juce::File())
-        loadState(*processor, options.loadState);
-    for (const auto& id : options.parameters.getAllKeys())
-        applyParameter(*processor, id, options.parameters[id]);
+    settings.applyTo(*processor);
     if (chosen.clipDb.has_value())
-        applyParameter(*processor, clipInfo.id, juce::String(*chosen.clipDb, 2));
+        setPlain(*processor, clipInfo.id, inHundredths(*chosen.clipDb));
     if (chosen.hq.has_value())
-        applyParameter(*processor, qualityInfo.id, *chosen.hq ? "on" : "off");
+        processor->valueTreeState.getParameter(qualityInfo.id)
+            ->setValueNotifyingHost(*chosen.hq ? 1.0f : 0.0f);
     if (chosen.trimDb != 0.0f)
-        applyParameter(*processor, outputInfo.id,
-                       juce::String(outputGainDb(*processor) + chosen.trimDb, 2));
+        setPlain(*processor, outputInfo.id, inHundredths(settings.outputDb + chosen.trimDb));
 
     if (!processor->setBusesLayout(matchingBusesLayout(source.channels)))
         fail("the plug-in refused a " + juce::String(source.channels) + "-channel layout");
-    processor->setRateAndBufferSizeDetails(source.sampleRate, options.blockSize);
-    processor->prepareToPlay(source.sampleRate, options.blockSize);
+    processor->setRateAndBufferSizeDetails(source.sampleRate, blockSize);
+    processor->prepareToPlay(source.sampleRate, blockSize);
     return processor;
 }
 
@@ -330,14 +366,28 @@ juce::int64 silenceNonFinite(juce::AudioBuffer<float>& buffer, int n)
 // a DAW's export does, its first `latency` frames are then dropped, so the
 // output lines up with the input and is exactly as long; with the latency
 // kept, the whole raw stream is written.
-PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioProcessor& processor,
-                    SoundFileWriter* writer, Progress& progress, RenderPlot* plot = nullptr,
-                    LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure,
-                    bool meterInput = true, float afterGain = 1.0f)
+//
+// A lossy stream's decoded audio may fall short of the length its header
+// gives: the figures say how many frames the input had.
+struct Pass
+{
+    int blockSize = 512;
+    bool keepLatency = false;
+    SoundFileWriter* writer = nullptr; // none: only measured
+    RenderPlot* plot = nullptr;        // none: nothing drawn
+    LoudnessMeter::TruePeak truePeak = LoudnessMeter::TruePeak::measure;
+    bool meterInput = true;
+    float afterGain = 1.0f; // a gain after the plug-in
+};
+
+PassFigures runPass(const Pass& pass, const Source& source, QuorvelAudioProcessor& processor,
+                    Progress& progress)
 {
     const int channels = source.channels;
-    juce::int64 streamFrames = source.frames + processor.getLatencySamples();
-    const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
+    auto& [blockSize, keepLatency, writer, plot, truePeak, meterInput, afterGain] = pass;
+    juce::int64 inputFrames = source.frames;
+    juce::int64 streamFrames = inputFrames + processor.getLatencySamples();
+    const int latency = keepLatency ? 0 : processor.getLatencySamples();
     PassFigures figures;
     figures.inputChannels.resize(static_cast<size_t>(channels));
     figures.outputChannels.resize(static_cast<size_t>(channels));
@@ -349,15 +399,15 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     if (source.reader != nullptr && !source.reader->rewind())
         fail("cannot read '" + source.name + "' again from its start");
 
-    juce::AudioBuffer<float> buffer(channels, options.blockSize);
+    juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;
     for (juce::int64 done = 0; done < streamFrames;)
     {
-        int n = static_cast<int>(std::min<juce::int64>(options.blockSize, streamFrames - done));
+        int n = static_cast<int>(std::min<juce::int64>(blockSize, streamFrames - done));
         buffer.setSize(channels, n, false, false, true);
         buffer.clear();
         // The part of this block that is input; the rest is the silence after it.
-        int fromInput = static_cast<int>(std::clamp<juce::int64>(source.frames - done, 0, n));
+        int fromInput = static_cast<int>(std::clamp<juce::int64>(inputFrames - done, 0, n));
         if (fromInput > 0)
         {
             juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), channels, 0,
@@ -367,14 +417,14 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
             else if (const int got = source.reader->read(inputPart, fromInput); got < fromInput)
             {
                 if (!source.reader->lengthIsEstimated() ||
-                    source.frames - (done + got) > codecFraming)
+                    inputFrames - (done + got) > codecFraming)
                     fail("'" + source.name + "' is damaged: its audio breaks off at frame " +
-                         juce::String(done + got) + " of the " + juce::String(source.frames) +
+                         juce::String(done + got) + " of the " + juce::String(inputFrames) +
                          " it claims");
                 // The decoded audio is the length: the stream ends that much
                 // earlier, the silence after the input (cleared above) follows.
-                source.frames = done + got;
-                streamFrames = source.frames + processor.getLatencySamples();
+                inputFrames = done + got;
+                streamFrames = inputFrames + processor.getLatencySamples();
                 fromInput = got;
                 n = static_cast<int>(std::min<juce::int64>(n, streamFrames - done));
                 buffer.setSize(channels, n, true, false, true);
@@ -417,6 +467,7 @@ PassFigures runPass(const RenderOptions& options, Source& source, QuorvelAudioPr
     }
     figures.input = inputLoudness.figures();
     figures.output = outputLoudness.figures();
+    figures.inputFrames = inputFrames;
     return figures;
 }
 
@@ -438,45 +489,59 @@ LoudnessMeter::Figures measureDecoded(const juce::File& written, const juce::Fil
     return meter.figures();
 }
 
-// The clip amount and output trim that reach the options' targets, from
-// passes that meter only the output, and only what the choice needs.
 // What the passes at each clip amount measured, kept for a search again.
 using MeasuredAt = std::map<std::tuple<float, bool, bool>, Measured>;
 
-// The clip amount and output trim that reach the options' targets at HQ off
-// or on, or why they cannot be reached.
-Chosen searchAt(const RenderOptions& options, Source& source, Progress& progress,
-                double codecRoomDb, MeasuredAt& measured, bool hq)
+// What a target search needs, and what it learns as it goes.
+struct Search
 {
+    const RenderOptions& options;
+    const Settings& settings;
+    Source& source;
+    Progress& progress;
+    double codecRoomDb = 0.0; // room under the ceiling for what a lossy codec adds
+    MeasuredAt measured;
+};
+
+// The clip amount and output trim that reach the options' targets at HQ off
+// or on, or why they cannot be reached, from passes that meter only the
+// output, and only what the choice needs.
+Chosen searchAt(Search& search, bool hq)
+{
+    const auto& options = search.options;
     const auto measure = [&](std::optional<float> clip, bool truePeak)
     {
         const std::tuple key{clip.value_or(-1.0f), truePeak, hq};
-        if (const auto known = measured.find(key); known != measured.end())
+        if (const auto known = search.measured.find(key); known != search.measured.end())
             return known->second;
         Chosen trying;
         trying.clipDb = clip;
         trying.hq = hq;
-        auto processor = makeProcessor(options, source, trying);
+        auto processor = makeProcessor(search.settings, search.source, options.blockSize, trying);
         const auto what = "clip " + juce::String(clip.value_or(0.0f), 2) + " dB" +
                           (hq ? juce::String(", HQ on") : juce::String());
-        progress.start("measuring the output at " + what,
-                       source.frames + processor->getLatencySamples());
-        const auto figures =
-            runPass(options, source, *processor, nullptr, progress, nullptr,
-                    truePeak ? LoudnessMeter::TruePeak::measure : LoudnessMeter::TruePeak::skip,
-                    false)
-                .output;
-        progress.finish();
+        search.progress.start("measuring the output at " + what,
+                              search.source.frames + processor->getLatencySamples());
+        Pass pass;
+        pass.blockSize = options.blockSize;
+        pass.keepLatency = options.keepLatency;
+        pass.truePeak = truePeak ? LoudnessMeter::TruePeak::measure : LoudnessMeter::TruePeak::skip;
+        pass.meterInput = false;
+        const auto figures = runPass(pass, search.source, *processor, search.progress);
+        search.source.frames = figures.inputFrames;
+        search.progress.finish();
+        const auto& output = figures.output;
         if (!options.quiet && !options.json)
-            std::cerr << what << ": " << tenths(figures.integratedLufs, "LUFS")
-                      << (truePeak ? ", " + tenths(figures.truePeakDbtp, "dBTP") : juce::String())
+            std::cerr << what << ": " << tenths(output.integratedLufs, "LUFS")
+                      << (truePeak ? ", " + tenths(output.truePeakDbtp, "dBTP") : juce::String())
                       << "\n";
-        return measured[key] = Measured{figures.integratedLufs, figures.truePeakDbtp};
+        return search.measured[key] = Measured{output.integratedLufs, output.truePeakDbtp};
     };
-    const auto output = outputGainDb(*makeProcessor(options, source));
-    auto chosen = chooseForTargets(
-        {options.targetLufs, options.truePeakMax, TruePeakMeter::worstUnderReadDb + codecRoomDb},
-        {outputInfo.start - output, outputInfo.end - output}, measure);
+    const auto outputDb = search.settings.outputDb;
+    auto chosen =
+        chooseForTargets({options.targetLufs, options.truePeakMax,
+                          TruePeakMeter::worstUnderReadDb + search.codecRoomDb},
+                         {outputInfo.start - outputDb, outputInfo.end - outputDb}, measure);
     chosen.hq = hq;
     return chosen;
 }
@@ -485,20 +550,18 @@ Chosen searchAt(const RenderOptions& options, Source& source, Progress& progress
 // fewer peaks between the samples, so HQ may reach the targets with less
 // clip: both are searched, and the one with less clip is taken, unless the
 // user set HQ (with --set or a saved state); then it is only said.
-Chosen chooseSettings(const RenderOptions& options, Source& source, Progress& progress,
-                      double codecRoomDb, MeasuredAt& measured, RenderSummary& summary)
+Chosen chooseSettings(Search& search, RenderSummary& summary)
 {
-    const bool settingsHq = makeProcessor(options, source)->currentSettings().quality != 0;
-    auto chosen = searchAt(options, source, progress, codecRoomDb, measured, settingsHq);
+    const auto& options = search.options;
+    const bool settingsHq = search.settings.hq;
+    auto chosen = searchAt(search, settingsHq);
     if (options.targetLufs.has_value() && options.truePeakMax.has_value() && !settingsHq)
     {
-        const auto withHq = searchAt(options, source, progress, codecRoomDb, measured, true);
+        const auto withHq = searchAt(search, true);
         const bool hqClipsLess =
             withHq.error.isEmpty() &&
             (chosen.error.isNotEmpty() || *withHq.clipDb < *chosen.clipDb - 0.005f);
-        const bool hqIsTheUsers =
-            options.parameters.containsKey(qualityInfo.id) || options.loadState != juce::File();
-        if (hqClipsLess && !hqIsTheUsers)
+        if (hqClipsLess && !search.settings.hqIsTheUsers)
         {
             summary.hqInsteadOfClipDb = chosen.clipDb;
             chosen = withHq;
@@ -577,18 +640,27 @@ juce::File outputFor(const RenderOptions& options)
                     : juce::File::getCurrentWorkingDirectory().getChildFile(named);
 }
 
-int render(const RenderOptions& options, std::ostream& out, RenderSummary& summary)
+// Where a render writes its audio and how, checked with every other file it
+// names before any audio is read.
+struct Destination
 {
-    const auto output = outputFor(options);
+    juce::File output;
+    OutputFormat format;
+    WriteRequest request;
+};
+
+Destination checkFiles(const RenderOptions& options, Source& source)
+{
+    Destination destination;
+    const auto& output = destination.output = outputFor(options);
     refuseClashes(
         {{"the input", options.input}, {"the state to load", options.loadState}},
         {{"the output", output}, {"the state", options.saveState}, {"the plot", options.plot}});
 
-    Source source;
     if (options.input != juce::File())
         openSource(options.input, source);
 
-    const auto format = outputFormatFor(output, options.bitDepth);
+    const auto& format = destination.format = outputFormatFor(output, options.bitDepth);
     if (format.error.isNotEmpty())
         fail(format.error, renderUsageError);
     if (options.quality.has_value() && !format.lossy)
@@ -599,57 +671,75 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     if (options.saveState != juce::File())
         checkWritable(options.saveState, "the state");
 
-    PendingReplacement audio(output);
-    WriteRequest request;
+    auto& request = destination.request;
     request.sampleRate = source.sampleRate;
     request.channels = source.channels;
     request.frames = source.frames + 64; // with --keep-latency up to 49 frames more
     request.dither = options.dither.value_or(format.integerBits == 16);
     request.quality = options.quality;
     request.name = output.getFullPathName();
-    const auto createWriter = [&]
-    {
-        juce::String why;
-        auto writer = SoundFileWriter::create(audio.file(), format, request, why);
-        if (writer == nullptr)
-            fail(why);
-        return writer;
-    };
-    auto writer = createWriter(); // a name that cannot be written fails before any pass
+    return destination;
+}
 
-    Progress progress(!options.quiet);
-    const bool targeted = options.targetLufs.has_value() || options.truePeakMax.has_value();
-    Chosen chosen;
+std::unique_ptr<SoundFileWriter> createWriter(const Destination& destination,
+                                              const juce::File& file)
+{
+    juce::String why;
+    auto writer = SoundFileWriter::create(file, destination.format, destination.request, why);
+    if (writer == nullptr)
+        fail(why);
+    return writer;
+}
+
+// What rendered the audio: the processor as it ended, the plot it drew, and
+// what a target search chose.
+struct Rendered
+{
     std::unique_ptr<QuorvelAudioProcessor> processor;
     std::optional<RenderPlot> plot;
-    // Room under the ceiling for what a lossy codec adds to the peaks, found
-    // by encoding: the targets are looked for again with it.
-    double codecRoom = 0.0;
-    MeasuredAt measured;
+    Chosen chosen;
+};
+
+// Renders the audio into `file`: the settings (with what a target search
+// chooses, if there are targets) through the processor. A lossy output is
+// then decoded and measured, as a listener hears it; when the codec has put
+// its true peak over the ceiling, the search runs again with that much room.
+Rendered renderAudio(const RenderOptions& options, const Settings& settings, Source& source,
+                     const Destination& destination, const juce::File& file, RenderSummary& summary)
+{
+    const auto& format = destination.format;
+    auto writer = createWriter(destination, file); // a name that cannot be written fails first
+    Progress progress(!options.quiet);
+    Search search{options, settings, source, progress};
+    const bool targeted = options.targetLufs.has_value() || options.truePeakMax.has_value();
+    Rendered rendered;
     for (int encoding = 1;; ++encoding)
     {
         if (targeted)
-            chosen = chooseSettings(options, source, progress, codecRoom, measured, summary);
-        processor = makeProcessor(options, source, chosen);
-        progress.start("rendering to " + output.getFileName(),
-                       source.frames + processor->getLatencySamples());
+            rendered.chosen = chooseSettings(search, summary);
+        rendered.processor = makeProcessor(settings, source, options.blockSize, rendered.chosen);
+        auto& processor = *rendered.processor;
+        progress.start("rendering to " + destination.output.getFileName(),
+                       source.frames + processor.getLatencySamples());
         if (options.plot != juce::File())
-            plot.emplace(source.frames, source.sampleRate);
-        summary.figures =
-            runPass(options, source, *processor, writer.get(), progress,
-                    plot.has_value() ? &*plot : nullptr, LoudnessMeter::TruePeak::measure, true,
-                    juce::Decibels::decibelsToGain(chosen.afterGainDb, -1000.0f));
+            rendered.plot.emplace(source.frames, source.sampleRate);
+        Pass pass;
+        pass.blockSize = options.blockSize;
+        pass.keepLatency = options.keepLatency;
+        pass.writer = writer.get();
+        pass.plot = rendered.plot.has_value() ? &*rendered.plot : nullptr;
+        pass.afterGain = juce::Decibels::decibelsToGain(rendered.chosen.afterGainDb, -1000.0f);
+        summary.figures = runPass(pass, source, processor, progress);
+        source.frames = summary.figures.inputFrames;
         progress.finish();
-        processor->releaseResources();
+        processor.releaseResources();
         if (!writer->close())
             fail(writer->failure());
         if (!format.lossy)
             break;
 
-        // A listener hears the decoder's output, whose peaks the codec has
-        // moved: that is what is measured, and what a ceiling must hold for.
         progress.start("measuring the decoded " + format.name, source.frames);
-        summary.figures.output = measureDecoded(audio.file(), output);
+        summary.figures.output = measureDecoded(file, destination.output);
         progress.finish();
         summary.outputMeasuredDecoded = true;
         const double over =
@@ -661,37 +751,47 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
             fail("the " + format.name + " encoder still puts the true peak " + tenths(over, "dB") +
                  " over --true-peak-max after " + juce::String(maximumEncodings) +
                  " encodings; ask for a lower ceiling or a lossless format");
-        codecRoom += over + 0.02 * encoding;
-        writer = createWriter();
+        search.codecRoomDb += over + 0.02 * encoding;
+        writer = createWriter(destination, file);
     }
     if (targeted)
     {
-        summary.chosenClipDb = chosen.clipDb;
-        summary.chosenTrimDb = chosen.trimDb;
-        if (chosen.afterGainDb != 0.0f)
-            summary.chosenAfterGainDb = chosen.afterGainDb;
+        summary.chosenClipDb = rendered.chosen.clipDb;
+        summary.chosenTrimDb = rendered.chosen.trimDb;
+        if (rendered.chosen.afterGainDb != 0.0f)
+            summary.chosenAfterGainDb = rendered.chosen.afterGainDb;
     }
-    summary.latencyCompensated = options.keepLatency ? 0 : processor->getLatencySamples();
+    return rendered;
+}
 
-    // Every file complete before any replaces its namesake: a render that
-    // fails leaves all of them as they were.
+// The state and the plot written beside the audio, then every file put
+// under its name, each complete before any replaces its namesake: a render
+// that fails leaves all of them as they were.
+void writeFiles(const RenderOptions& options, const Rendered& rendered, PendingReplacement& audio,
+                const RenderSummary& summary)
+{
     std::optional<PendingReplacement> state, picture;
     if (options.saveState != juce::File())
     {
         juce::MemoryBlock blob;
-        processor->getStateInformation(blob);
+        rendered.processor->getStateInformation(blob);
         state.emplace(options.saveState).write(blob);
     }
-    if (plot.has_value())
-        picture.emplace(options.plot).write(drawPlot(*plot, *processor, source.name, summary));
+    if (rendered.plot.has_value())
+        picture.emplace(options.plot)
+            .write(drawPlot(*rendered.plot, *rendered.processor, summary.source, summary));
     audio.replaceTarget();
     for (auto* written : {&state, &picture})
         if (written->has_value())
             (*written)->replaceTarget();
+}
 
+// What the summary says of the settings the render ended with.
+void describeSettings(QuorvelAudioProcessor& processor, RenderSummary& summary)
+{
     for (const auto& record : parameterRecords)
     {
-        auto* parameter = processor->valueTreeState.getParameter(idOf(record));
+        auto* parameter = processor.valueTreeState.getParameter(idOf(record));
         const auto plain = parameter->convertFrom0to1(parameter->getValue());
         const bool isSwitch = std::holds_alternative<BoolParameterInfo>(record);
         summary.settings.push_back(
@@ -700,16 +800,32 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
                       : juce::var(std::round(static_cast<double>(plain) * 100.0) / 100.0),
              (parameter->getCurrentValueAsText() + " " + parameter->getLabel()).trimEnd()});
     }
+}
+
+int render(const RenderOptions& options, std::ostream& out, RenderSummary& summary)
+{
+    Source source;
+    const auto destination = checkFiles(options, source);
+    const auto settings = readSettings(options);
+    PendingReplacement audio(destination.output);
     summary.source = source.name;
-    summary.outputFile = output.getFullPathName();
+    const auto rendered =
+        renderAudio(options, settings, source, destination, audio.file(), summary);
+    summary.latencyCompensated = options.keepLatency ? 0 : rendered.processor->getLatencySamples();
+    writeFiles(options, rendered, audio, summary);
+
+    describeSettings(*rendered.processor, summary);
+    const auto& format = destination.format;
+    summary.outputFile = destination.output.getFullPathName();
     summary.channels = source.channels;
     summary.sampleRate = source.sampleRate;
     summary.outputSampleRate = carriedRate(format, source.sampleRate);
     summary.frames = source.frames;
     summary.block = options.blockSize;
-    summary.output = {
-        format.name, format.lossy ? 0 : (format.integerBits > 0 ? format.integerBits : 32),
-        !format.lossy && format.integerBits == 0, request.dither && format.integerBits > 0};
+    summary.output = {format.name,
+                      format.lossy ? 0 : (format.integerBits > 0 ? format.integerBits : 32),
+                      !format.lossy && format.integerBits == 0,
+                      destination.request.dither && format.integerBits > 0};
     summary.targets = {options.targetLufs, options.truePeakMax};
     if (options.json)
         printJsonSummary(out, summary);

@@ -28,6 +28,8 @@ struct PassFigures
     float highestActivity = 0.0f;
     // Input samples that were NaN or infinite, played (and measured) as silence.
     juce::int64 inputNonFinite = 0;
+    // The input's length as read: a lossy stream's may fall short of its header's.
+    juce::int64 inputFrames = 0;
 };
 
 // What the render tool tells about a finished render.
