@@ -35,7 +35,8 @@ struct PreparedChain
         Dsp::ClipChain::Settings settings;
         settings.quality = hq ? 1 : 0;
         settings.drive = juce::Decibels::decibelsToGain(driveDecibels);
-        clipper.prepare(sampleRate, block, channels, settings);
+        clipper.set(settings);
+        clipper.prepare({sampleRate, block, channels});
         inputLevels.prepare(sampleRate);
         outputLevels.prepare(sampleRate);
     }

@@ -159,7 +159,7 @@ TEST(HalfBandOversampler, MatchesJucesTwoTimesOversamplerWithTheSameLatency)
         SCOPED_TRACE(channels);
         const int block = 512;
         Dsp::HalfBandOversampler ours;
-        ours.prepare(channels, block);
+        ours.prepare({48000.0, block, channels});
         auto theirs = juceTwoTimes(channels, block);
         ASSERT_EQ(static_cast<float>(ours.getLatencyInSamples()), theirs->getLatencyInSamples());
         EXPECT_EQ(ours.getLatencyInSamples(), 49);
@@ -177,7 +177,7 @@ TEST(HalfBandOversampler, MatchesJucesTwoTimesOversamplerWithTheSameLatency)
             }
             if (round == 80)
             {
-                ours.prepare(channels, block);
+                ours.prepare({48000.0, block, channels});
                 theirs->initProcessing(static_cast<size_t>(block));
             }
             const int n = std::min(lengths[round % 9], input.getNumSamples() - start);
@@ -229,7 +229,8 @@ TEST(ClipChain, MatchesTheStepByStepChainWhileSettingsGlide)
                 const double rate = 48000.0;
                 const auto first = settingsAt(0, quality);
                 Dsp::ClipChain chain;
-                chain.prepare(rate, block, channels, first);
+                chain.set(first);
+                chain.prepare({rate, block, channels});
                 StepByStepChain reference(rate, block, channels, first);
                 Dsp::LevelPair inputLevels, outputLevels;
 

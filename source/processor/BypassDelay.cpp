@@ -2,11 +2,10 @@
 
 namespace Dsp
 {
-void BypassDelay::prepare(int channels, int maximumDelay, int maximumBlockSize)
+void BypassDelay::prepare(const ProcessSetup& setup)
 {
-    capacity = maximumDelay;
-    maximumBlock = juce::jmax(1, maximumBlockSize);
-    histories.assign(static_cast<size_t>(channels),
+    maximumBlock = juce::jmax(1, setup.maximumBlock);
+    histories.assign(static_cast<size_t>(setup.channels),
                      std::vector<float>(static_cast<size_t>(capacity + maximumBlock), 0.0f));
 }
 

@@ -88,7 +88,7 @@ int ClipChain::highQualityLatency()
     static const int latency = []
     {
         HalfBandOversampler designed;
-        designed.prepare(1, 1);
+        designed.prepare({48000.0, 1, 1});
         return designed.getLatencyInSamples();
     }();
     return latency;
@@ -99,42 +99,48 @@ int ClipChain::getLatencySamples() const noexcept
     return quality.load() == 1 ? highQualityLatency() : 0;
 }
 
-void ClipChain::prepare(double sampleRate, int maximumBlockSize, int numChannels,
-                        const Settings& start)
+void ClipChain::set(const Settings& settings) noexcept
 {
-    inputGain.reset(sampleRate, rampSeconds, start.inputGain);
-    outputGain.reset(sampleRate, rampSeconds, start.outputGain);
-    drive.reset(sampleRate, rampSeconds, start.drive);
-    curve.reset(sampleRate, rampSeconds, start.curve);
-    const float wet = start.clipBypassed ? 0.0f : 1.0f;
-    wetMix.reset(sampleRate, rampSeconds, wet);
-    clipBypassed.store(start.clipBypassed);
-    quality.store(juce::jlimit(0, 1, start.quality));
+    setInputGain(settings.inputGain);
+    setOutputGain(settings.outputGain);
+    setDrive(settings.drive);
+    setCurve(settings.curve);
+    setClipBypassed(settings.clipBypassed);
+    setQuality(settings.quality);
+}
 
-    channels = numChannels;
-    const int workingFrames = 2 * maximumBlockSize;
+void ClipChain::prepare(const ProcessSetup& setup)
+{
+    for (auto* ramp : {&inputGain, &outputGain, &drive, &curve, &wetMix})
+        ramp->prepare(setup);
+
+    channels = setup.channels;
+    const int workingFrames = 2 * setup.maximumBlock;
     // A fresh start is already blended as set: fully dry while bypassed.
-    crossfade.prepare(sampleRate, wet);
-    clipActivity.prepare(sampleRate, workingFrames);
-    oversampler.prepare(numChannels, maximumBlockSize);
+    crossfade.setWetProportion(wetMix.smoother().getTargetValue());
+    crossfade.prepare(setup);
+    clipActivity.prepare(setup.sampleRate, workingFrames);
+    oversampler.prepare(setup);
 
     for (auto* frames :
          {&frameGain, &frameDrive, &frameKnee, &frameWet, &frameDry, &frameOvershoot})
         frames->assign(static_cast<size_t>(workingFrames), 0.0f);
-    maximumBlock = maximumBlockSize;
+    maximumBlock = setup.maximumBlock;
+}
+
+void ClipChain::reset() noexcept
+{
+    if (isPrepared())
+        oversampler.reset();
+    settle();
 }
 
 void ClipChain::settle() noexcept
 {
     for (auto* ramp : {&inputGain, &outputGain, &drive, &curve, &wetMix})
-        ramp->settle();
-    crossfade.standAt(wetMix.smoother().getTargetValue());
-}
-
-void ClipChain::clearHistory() noexcept
-{
-    if (isPrepared())
-        oversampler.reset();
+        ramp->reset();
+    crossfade.setWetProportion(wetMix.smoother().getTargetValue());
+    crossfade.reset();
 }
 
 void ClipChain::release() noexcept

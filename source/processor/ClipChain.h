@@ -24,6 +24,15 @@ namespace Dsp
 // crossfade, the ceiling and the output gain each run as one fused loop; the
 // result is the same, bit for bit, as the step-by-step form the gliding path
 // uses.
+//
+//   set(settings) / setInputGain(...) ...   any thread, any time
+//   prepare(setup)  allocates; starts clean at the settings given so far
+//   reset()         audio thread, between blocks: forgets the audio heard
+//                   (the oversampling filters' history) and stands at the
+//                   newest settings at once, without a glide
+//   settle()        audio thread, between blocks: only the latter
+//   process(...)    audio thread: a block of any length
+//   release()       frees what prepare allocated, until the next prepare
 class ClipChain
 {
 public:
@@ -46,28 +55,22 @@ public:
     void setCurve(float normalisedCurve) noexcept { curve.setTarget(normalisedCurve); }
     void setClipBypassed(bool bypassed) noexcept;
     void setQuality(int index) noexcept { quality.store(juce::jlimit(0, 1, index)); }
+    void set(const Settings& settings) noexcept;
 
     // The delay at twice the host rate, in host samples; fixed by the filter design.
     static int highQualityLatency();
     // The delay of the path the next block takes, in host samples.
     int getLatencySamples() const noexcept;
 
-    // Allocates: not on the audio thread's processing path. Starts at the
-    // given settings without any glide.
-    void prepare(double sampleRate, int maximumBlock, int channels, const Settings& start);
+    void prepare(const ProcessSetup& setup);
+    void reset() noexcept;
+    void settle() noexcept;
     void release() noexcept;
     bool isPrepared() const noexcept { return maximumBlock > 0; }
 
-    // Audio thread, between blocks: every setting stands at its newest
-    // target at once, without a glide.
-    void settle() noexcept;
-    // Audio thread, between blocks: forgets the audio heard so far (the
-    // oversampling filters' history), keeping the settings.
-    void clearHistory() noexcept;
-
-    // Audio thread: processes a block of any length in place (in pieces of
-    // the prepared size) and updates the levels after the input gain and
-    // after the output gain.
+    // Processes a block of any length in place (in pieces of the prepared
+    // size) and updates the levels after the input gain and after the
+    // output gain.
     void process(juce::AudioBuffer<float>& buffer, LevelPair& inputLevels,
                  LevelPair& outputLevels) noexcept;
 
@@ -82,11 +85,11 @@ private:
     void applyCeilingAndOutputGain(juce::AudioBuffer<float>& buffer) noexcept;
     bool staysBelowTheKnee(const juce::dsp::AudioBlock<float>& block) const noexcept;
 
-    TargetedRamp inputGain{1.0f};
-    TargetedRamp outputGain{1.0f};
-    TargetedRamp drive{1.0f};
-    TargetedRamp curve{0.8f};
-    TargetedRamp wetMix{1.0f};
+    TargetedRamp inputGain{1.0f, rampSeconds};
+    TargetedRamp outputGain{1.0f, rampSeconds};
+    TargetedRamp drive{1.0f, rampSeconds};
+    TargetedRamp curve{0.8f, rampSeconds};
+    TargetedRamp wetMix{1.0f, rampSeconds};
     Crossfade crossfade;
     HalfBandOversampler oversampler;
     std::atomic<int> quality{0};

@@ -2,18 +2,17 @@
 
 namespace Dsp
 {
-void Crossfade::prepare(double frameRate, float wetProportion) noexcept
+void Crossfade::prepare(const ProcessSetup& setup) noexcept
 {
-    dry.reset(frameRate, glideSeconds);
-    wet.reset(frameRate, glideSeconds);
-    standAt(wetProportion);
+    dry.reset(setup.sampleRate, glideSeconds);
+    wet.reset(setup.sampleRate, glideSeconds);
+    reset();
 }
 
-void Crossfade::standAt(float wetProportion) noexcept
+void Crossfade::reset() noexcept
 {
-    const float proportion = juce::jlimit(0.0f, 1.0f, wetProportion);
-    dry.setCurrentAndTargetValue(1.0f - proportion);
-    wet.setCurrentAndTargetValue(proportion);
+    dry.setCurrentAndTargetValue(dry.getTargetValue());
+    wet.setCurrentAndTargetValue(wet.getTargetValue());
 }
 
 void Crossfade::setWetProportion(float wetProportion) noexcept

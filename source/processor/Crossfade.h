@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessSetup.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace Dsp
@@ -9,19 +11,21 @@ namespace Dsp
 // to each new proportion, one step per frame. The arithmetic is that of
 // juce::dsp::DryWetMixer with its linear rule; being our own lets the blend
 // run inside the clip stage's loop instead of as passes of its own.
+//
+//   setWetProportion(p)   a proportion to glide to (or to stand at, below)
+//   prepare(setup)        the glide's length; stands at the proportion, so
+//                         that the first block is already blended as set
+//   reset()               stands at the proportion at once, without a glide
+//   fillFrames(...)       the block's volumes, one per frame
 class Crossfade
 {
 public:
     static constexpr double glideSeconds = 0.05;
 
-    // Sets the glide length and stands at the given wet proportion at once,
-    // so that the first block is already blended as set.
-    void prepare(double frameRate, float wetProportion) noexcept;
+    void prepare(const ProcessSetup& setup) noexcept;
+    void reset() noexcept;
 
-    // Stands at the given proportion at once, without a glide.
-    void standAt(float wetProportion) noexcept;
-
-    // A new proportion (clamped to 0 ... 1) to glide to.
+    // A new proportion (clamped to 0 ... 1).
     void setWetProportion(float wetProportion) noexcept;
 
     bool isGliding() const noexcept { return wet.isSmoothing() || dry.isSmoothing(); }

@@ -75,8 +75,10 @@ void HalfBandOversampler::History::advance(int n) noexcept
     std::copy(samples.begin() + n, samples.begin() + n + kept, samples.begin());
 }
 
-void HalfBandOversampler::prepare(int channels, int maximumBlockSize)
+void HalfBandOversampler::prepare(const ProcessSetup& setup)
 {
+    const int channels = setup.channels;
+    const int maximumBlockSize = setup.maximumBlock;
     // The design is the same every time and takes a while: done once.
     static const auto designed = []
     {

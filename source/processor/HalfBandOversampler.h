@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessSetup.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -16,6 +18,12 @@ namespace Dsp
 // history that moves once per block instead of once per sample, and each
 // tap is applied to sixteen consecutive outputs at a time, which the
 // compiler vectorises.
+//
+//   prepare(setup)              designs the filters, sizes for the setup
+//   reset()                     clears the filters' state
+//   processSamplesUp(block)     n host samples up to 2n working samples,
+//   ... work on those ...
+//   processSamplesDown(block)   and back down into the host block
 class HalfBandOversampler
 {
 public:
@@ -24,11 +32,8 @@ public:
     static constexpr float downTransitionWidth = 0.06f;
     static constexpr float downStopbandDb = -75.0f;
 
-    // Designs the filters and sizes everything for blocks of up to
-    // maximumBlock host samples; allocates, so not on the audio thread.
-    void prepare(int channels, int maximumBlock);
-
-    // Clears the filters' state.
+    // Allocates: not on the audio thread. The rate plays no part.
+    void prepare(const ProcessSetup& setup);
     void reset() noexcept;
 
     // The delay from input to output in host samples.

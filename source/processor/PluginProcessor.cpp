@@ -69,11 +69,13 @@ int QuorvelAudioProcessor::wantedLatencySamples() const noexcept
 void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     following = currentSettings();
-    const int channels = juce::jmax(1, getTotalNumInputChannels());
-    chain.prepare(sampleRate, samplesPerBlock, channels, following);
+    const Dsp::ProcessSetup setup{sampleRate, samplesPerBlock,
+                                  juce::jmax(1, getTotalNumInputChannels())};
+    chain.set(following);
+    chain.prepare(setup);
     inputLevels.prepare(sampleRate);
     outputLevels.prepare(sampleRate);
-    bypassDelay.prepare(channels, Dsp::ClipChain::highQualityLatency(), samplesPerBlock);
+    bypassDelay.prepare(setup);
     resetPending.store(false);
     stateRestored.store(false);
     heardSincePrepare.store(false);
@@ -118,8 +120,9 @@ void QuorvelAudioProcessor::startAfreshIfAsked() noexcept
 {
     if (!resetPending.exchange(false))
         return;
-    chain.clearHistory();
+    chain.reset();
     bypassDelay.reset();
+    // The parameters the block follows next stand at once, too.
     settleAtNextBlock = true;
 }
 

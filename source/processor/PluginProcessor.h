@@ -124,7 +124,7 @@ private:
     Dsp::ClipChain chain;
     Dsp::LevelPair inputLevels;
     Dsp::LevelPair outputLevels;
-    Dsp::BypassDelay bypassDelay;
+    Dsp::BypassDelay bypassDelay{Dsp::ClipChain::highQualityLatency()};
     Dsp::LatencyReporter latencyReporter{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvelAudioProcessor)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessSetup.h"
+
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,10 +11,17 @@ namespace Dsp
 // run on the message thread, a host automation thread or the audio thread).
 // The audio thread takes the newest target over at the start of a block, so
 // the smoother itself is only ever touched by the audio thread.
+//
+//   setTarget(value)   any thread, any time
+//   prepare(setup)     the ramp's length at the setup's rate; stands at its target
+//   reset()            stands at the newest target at once, without a ramp
+//   takeOverTarget()   at the start of each block, then
+//   fillFrames(...)    the block's values, one per frame
 class TargetedRamp
 {
 public:
-    explicit TargetedRamp(float initialValue) : pendingTarget(initialValue)
+    TargetedRamp(float initialValue, double rampSeconds)
+        : seconds(rampSeconds), pendingTarget(initialValue)
     {
         ramp.setCurrentAndTargetValue(initialValue);
     }
@@ -20,19 +29,16 @@ public:
     // Any thread.
     void setTarget(float newTarget) noexcept { pendingTarget.store(newTarget); }
 
-    // Audio thread (prepare): sets the ramp length and jumps to value without a ramp.
-    void reset(double sampleRate, double rampSeconds, float value) noexcept
+    void prepare(const ProcessSetup& setup) noexcept
     {
-        ramp.reset(sampleRate, rampSeconds);
-        pendingTarget.store(value);
-        ramp.setCurrentAndTargetValue(value);
+        ramp.reset(setup.sampleRate, seconds);
+        reset();
     }
+
+    void reset() noexcept { ramp.setCurrentAndTargetValue(pendingTarget.load()); }
 
     // Audio thread, once per block.
     void takeOverTarget() noexcept { ramp.setTargetValue(pendingTarget.load()); }
-
-    // Audio thread, between blocks: stands at the newest target at once.
-    void settle() noexcept { ramp.setCurrentAndTargetValue(pendingTarget.load()); }
 
     juce::SmoothedValue<float>& smoother() noexcept { return ramp; }
     const juce::SmoothedValue<float>& smoother() const noexcept { return ramp; }
@@ -51,6 +57,7 @@ public:
     }
 
 private:
+    double seconds;
     std::atomic<float> pendingTarget;
     juce::SmoothedValue<float> ramp;
 };
