@@ -74,6 +74,26 @@ CLI::Option* addValue(CLI::App& app, const std::string& names, const std::string
     return option;
 }
 
+// How a value becomes a level within a range, or a file.
+std::function<bool(const juce::String&)> intoLevel(std::optional<double>& into, double low,
+                                                   double high)
+{
+    return [&into, low, high](const juce::String& value)
+    {
+        into = level(value, low, high);
+        return into.has_value();
+    };
+}
+
+std::function<bool(const juce::String&)> intoFile(juce::File& file)
+{
+    return [&file](const juce::String& path)
+    {
+        file = fileArgument(path.toStdString());
+        return true;
+    };
+}
+
 void declareOptions(CLI::App& app, RenderOptions& options, std::vector<std::string>& inputs)
 {
     app.description(description);
@@ -160,11 +180,8 @@ void declareOptions(CLI::App& app, RenderOptions& options, std::vector<std::stri
              "0 (smallest) to 10 (best); MP3 and Opus at a rate\n"
              "their codecs do not carry are resampled",
              "a number from 0 to 10",
-             [&options](const juce::String& value)
-             {
-                 options.quality = level(value, 0.0, 10.0);
-                 return options.quality.has_value() && !value.trim().startsWithChar('-');
-             });
+             [&options, inRange = intoLevel(options.quality, 0.0, 10.0)](const juce::String& value)
+             { return inRange(value) && !value.trim().startsWithChar('-'); });
     addValue(app, "--dither", "none|tpdf",
              "noise of one step either way before integer samples\n"
              "are rounded; default tpdf at 16 bits, none at 24",
@@ -175,18 +192,9 @@ void declareOptions(CLI::App& app, RenderOptions& options, std::vector<std::stri
                  return kind == "none" || kind == "tpdf";
              });
     addValue(app, "--load-state", "FILE", "restore a saved plug-in state before rendering",
-             "a file",
-             [&options](const juce::String& path)
-             {
-                 options.loadState = fileArgument(path.toStdString());
-                 return true;
-             });
+             "a file", intoFile(options.loadState));
     addValue(app, "--save-state", "FILE", "save the plug-in state after rendering", "a file",
-             [&options](const juce::String& path)
-             {
-                 options.saveState = fileArgument(path.toStdString());
-                 return true;
-             });
+             intoFile(options.saveState));
     app.add_flag("--keep-latency", options.keepLatency,
                  "write the processed stream as it comes, late by the\n"
                  "plug-in's latency (49 frames with HQ on); by default\n"
@@ -196,22 +204,12 @@ void declareOptions(CLI::App& app, RenderOptions& options, std::vector<std::stri
              "the settings give by the clip amount (0 to 15 dB),\n"
              "quieter by trimming the output gain (--save-state\n"
              "keeps what was chosen)",
-             "a loudness from -70 to 0 LUFS",
-             [&options](const juce::String& value)
-             {
-                 options.targetLufs = level(value, -70.0, 0.0);
-                 return options.targetLufs.has_value();
-             });
+             "a loudness from -70 to 0 LUFS", intoLevel(options.targetLufs, -70.0, 0.0));
     addValue(app, "--true-peak-max", "X",
              "the output's true peak never exceeds X dBTP: alone, the\n"
              "output gain is trimmed; with --target-lufs, the least\n"
              "clip and a trim that give that loudness under X",
-             "a level from -30 to 3 dBTP",
-             [&options](const juce::String& value)
-             {
-                 options.truePeakMax = level(value, -30.0, 3.0);
-                 return options.truePeakMax.has_value();
-             });
+             "a level from -30 to 3 dBTP", intoLevel(options.truePeakMax, -30.0, 3.0));
     addValue(app, "--plot", "FILE.png",
              "draw the input's and output's envelopes, the clip\n"
              "activity, the transfer line and the loudness figures",
