@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
+
 #include "processor/ClipCurve.h"
+#include "processor/FactoryBank.h"
 
 #include <csignal>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -1382,6 +1384,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          "cannot read state file",
          1},
         {{in, "-o", existing, "--frobnicate"}, "unknown option '--frobnicate'", 2},
+        {{in, "-o", existing, "--preset", "Loud"}, "--preset expects a factory preset's name", 2},
         {{in, in, "-o", existing}, "several inputs render into a folder, and", 2},
         {{in, in, "-o", file("folder").getFullPathName()},
          "two inputs would render to the same name 'in.wav'",
@@ -1613,6 +1616,49 @@ TEST_F(RenderTool, CountsInputSamplesThatAreNoNumbers)
         "input samples that were not numbers or infinite, played as silence: 3"))
         << text.output;
     EXPECT_FALSE(text.output.contains("inf dBFS")) << text.output;
+}
+
+// A preset is its settings: rendering it is rendering them with --set, and
+// a --set with it changes that one parameter.
+TEST_F(RenderTool, APresetRendersAsItsSettingsAndSetStillChangesThem)
+{
+    writeAudio(file("in.wav"), makeSignal(2, 6000, sine(200.0, 48000.0, 1.1f)), 48000.0);
+    const auto listed = run({"--list-presets"});
+    ASSERT_EQ(listed.exitCode, 0);
+    auto lines = juce::StringArray::fromLines(listed.output.trimEnd());
+    ASSERT_EQ(lines.size(), static_cast<int>(factoryBank.size()));
+
+    const auto render = [this](const juce::String& name, juce::StringArray arguments)
+    {
+        arguments.insert(0, file("in.wav").getFullPathName());
+        arguments.addArray({"-o", file(name).getFullPathName(), "-q"});
+        EXPECT_EQ(run(arguments).exitCode, 0) << arguments.joinIntoString(" ");
+        juce::MemoryBlock data;
+        file(name).loadFileAsData(data);
+        return data;
+    };
+    for (size_t i = 0; i < factoryBank.size(); ++i)
+    {
+        const auto& preset = factoryBank[i];
+        SCOPED_TRACE(preset.name);
+        EXPECT_TRUE(lines[static_cast<int>(i)].startsWith(juce::String(preset.name) + "  "));
+        EXPECT_TRUE(lines[static_cast<int>(i)].endsWith(preset.description));
+
+        juce::StringArray sets;
+        for (const auto& record : parameterRecords)
+        {
+            const auto value = preset.valueOf(record);
+            const bool isSwitch = std::holds_alternative<BoolParameterInfo>(record);
+            sets.addArray({"--set", juce::String(idOf(record)) + "=" +
+                                        (isSwitch ? juce::String(value >= 0.5f ? "on" : "off")
+                                                  : juce::String(value, 2))});
+        }
+        EXPECT_EQ(render("preset.wav", {"--preset", preset.name}), render("set.wav", sets));
+        sets.addArray({"--set", "clip=11.5"});
+        EXPECT_EQ(render("preset.wav", {"--preset", juce::String(preset.name).toUpperCase(),
+                                        "--set", "clip=11.5"}),
+                  render("set.wav", sets));
+    }
 }
 
 TEST_F(RenderTool, HelpExplainsTheOptions)

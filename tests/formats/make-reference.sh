@@ -20,3 +20,11 @@ render "$folder/in.wav" -o "$folder/rendered-plain.wav" --set clip=9 --set clipC
 # (tests/formats/fixtures/juce-era-session.ttl).
 render "$folder/in.wav" -o "$folder/juce-era-settings.wav" --set quality=on --set input=-3.5 \
     --set output=2.25 --set clip=12 --set clipCurve=100 --block 512 --keep-latency
+# Every factory preset, in the bank's order: its name in presets.txt, its
+# render in preset-N.wav (N from 1).
+"${emulator[@]}" "$tool" --list-presets | sed -E 's/ {2,}.*$//' > "$folder/presets.txt"
+index=0
+while IFS= read -r name; do
+    index=$((index + 1))
+    render "$folder/in.wav" -o "$folder/preset-$index.wav" --preset "$name" --block 512 --keep-latency
+done < "$folder/presets.txt"

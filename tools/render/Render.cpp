@@ -8,6 +8,7 @@
 #include "Targets.h"
 
 #include "processor/ClipCurve.h"
+#include "processor/FactoryBank.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
@@ -112,11 +113,12 @@ juce::MemoryBlock readState(const juce::File& file)
 // processor of the render (a target search makes several) is set up from it.
 struct Settings
 {
-    std::optional<juce::MemoryBlock> state;             // restored first
-    std::vector<std::pair<juce::String, float>> values; // then each --set, normalised
-    float outputDb = 0.0f;                              // the output gain they give
-    bool hq = false;                                    // and HQ
-    bool hqIsTheUsers = false;                          // HQ came from --set or a state
+    std::optional<juce::MemoryBlock> state; // restored first
+    std::vector<std::pair<juce::String, float>>
+        values;                // then a preset's and each --set, normalised
+    float outputDb = 0.0f;     // the output gain they give
+    bool hq = false;           // and HQ
+    bool hqIsTheUsers = false; // HQ came from --set or a state
 
     void applyTo(QuorvelAudioProcessor& processor) const
     {
@@ -133,13 +135,20 @@ Settings readSettings(const RenderOptions& options)
     QuorvelAudioProcessor probe;
     if (options.loadState != juce::File())
         settings.state = readState(options.loadState);
+    if (const auto* preset = findFactoryPreset(options.preset))
+        for (const auto& record : parameterRecords)
+        {
+            const auto* parameter = probe.valueTreeState.getParameter(idOf(record));
+            settings.values.emplace_back(idOf(record),
+                                         parameter->convertTo0to1(preset->valueOf(record)));
+        }
     for (const auto& id : options.parameters.getAllKeys())
         settings.values.emplace_back(id, normalisedValue(probe, id, options.parameters[id]));
     settings.applyTo(probe);
     settings.outputDb = probe.valueTreeState.getRawParameterValue(outputInfo.id)->load();
     settings.hq = probe.currentSettings().quality != 0;
-    settings.hqIsTheUsers =
-        options.parameters.containsKey(qualityInfo.id) || options.loadState != juce::File();
+    settings.hqIsTheUsers = options.parameters.containsKey(qualityInfo.id) ||
+                            options.loadState != juce::File() || options.preset.isNotEmpty();
     return settings;
 }
 
@@ -834,6 +843,16 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     return renderSucceeded;
 }
 } // namespace
+
+void listFactoryPresets(std::ostream& out)
+{
+    int width = 0;
+    for (const auto& preset : factoryBank)
+        width = std::max(width, juce::String(preset.name).length());
+    // Two spaces at least between the columns, which no name holds.
+    for (const auto& preset : factoryBank)
+        out << juce::String(preset.name).paddedRight(' ', width + 2) << preset.description << "\n";
+}
 
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
               RenderSummary* summary)

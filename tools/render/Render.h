@@ -18,3 +18,6 @@ enum RenderExitCode
 // result appears under its name only once it is complete.
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
               RenderSummary* summary = nullptr);
+
+// The factory presets, one a line: the name, then what it is for.
+void listFactoryPresets(std::ostream& out);

@@ -2,6 +2,7 @@
 
 #include "SoundFile.h"
 
+#include "processor/FactoryBank.h"
 #include "processor/ParameterInfo.h"
 
 #include <CLI/CLI.hpp>
@@ -136,6 +137,18 @@ void declareOptions(CLI::App& app, RenderOptions& options, std::vector<std::stri
                  return options.format.isNotEmpty() &&
                         outputFormatFor(juce::File("/x." + options.format), 0).format != 0;
              });
+    addValue(app, "--preset", "NAME",
+             "start from a factory preset (see --list-presets);\n"
+             "--set still changes any parameter after it",
+             "a factory preset's name (see --list-presets)",
+             [&options](const juce::String& name)
+             {
+                 const auto* preset = findFactoryPreset(name);
+                 options.preset = preset != nullptr ? preset->name : juce::String();
+                 return preset != nullptr;
+             });
+    app.add_flag("--list-presets", options.listPresets,
+                 "the factory presets, one a line: name, then what it is for");
     addValue(app, "--set", "ID=VALUE",
              ("set a parameter in its own units, for example\n"
               "--set clip=7.5 --set quality=on (repeatable)\n"

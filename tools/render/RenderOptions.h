@@ -12,6 +12,7 @@ struct RenderOptions
     juce::File output;                // none: derived from the input's name
     bool outputIsFolder = false;      // -o named a folder (a trailing slash or one that exists)
     juce::String format;              // with a folder: the outputs' extension; none: the input's
+    juce::String preset;              // a factory preset's name: its settings, under any --set
     juce::StringPairArray parameters; // identifier -> value text, in the parameter's own units
     int blockSize = 512;
     int bitDepth = 0;              // 0: 32-bit float for WAV, 24-bit otherwise
@@ -26,6 +27,7 @@ struct RenderOptions
     std::optional<double> truePeakMax; // dBTP the output never exceeds
     juce::File plot;                   // none: no picture
     bool help = false;
+    bool listPresets = false;
 };
 
 // Parses the command line (without the program name). On a mistake returns

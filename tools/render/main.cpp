@@ -27,6 +27,11 @@ int main(int argc, char* argv[])
         std::cout << renderUsage();
         return renderSucceeded;
     }
+    if (options->listPresets)
+    {
+        listFactoryPresets(std::cout);
+        return renderSucceeded;
+    }
 
     PendingFiles::removeOnInterrupt();
     if (options->inputs.size() > 1)
