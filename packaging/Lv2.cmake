@@ -1,6 +1,7 @@
 # The LV2 plug-in: the shared code behind our own LV2 layer, in the bundle
-# "BRASK Quorvel.lv2" beside its description (manifest.ttl, dsp.ttl, ui.ttl),
-# which quorvel-lv2-turtle writes from the identity and the parameter records.
+# "BRASK Quorvel.lv2" beside its description (manifest.ttl, dsp.ttl, ui.ttl,
+# presets.ttl), which quorvel-lv2-turtle writes from the identity, the
+# parameter records and the factory bank.
 # A cross build takes that program from the build machine's tree, so every
 # architecture's bundle has the same description.
 set(QUORVEL_LV2_SOURCES
@@ -39,7 +40,7 @@ else()
 endif()
 
 set(QUORVEL_LV2_DESCRIPTION "${QUORVEL_LV2_BUNDLE}/manifest.ttl" "${QUORVEL_LV2_BUNDLE}/dsp.ttl"
-    "${QUORVEL_LV2_BUNDLE}/ui.ttl")
+    "${QUORVEL_LV2_BUNDLE}/ui.ttl" "${QUORVEL_LV2_BUNDLE}/presets.ttl")
 add_custom_command(OUTPUT ${QUORVEL_LV2_DESCRIPTION}
     COMMAND "${turtle}" "${QUORVEL_LV2_BUNDLE}" "${lv2_binary}"
     DEPENDS "${turtle}"

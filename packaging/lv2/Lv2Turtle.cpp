@@ -1,11 +1,12 @@
-// Writes the LV2 bundle's description (manifest.ttl, dsp.ttl, ui.ttl) from
-// the plug-in's identity and parameter records. It runs on the machine that
-// builds, whatever the plug-in is built for, so that every architecture's
-// bundle carries the same files.
+// Writes the LV2 bundle's description (manifest.ttl, dsp.ttl, ui.ttl,
+// presets.ttl) from the plug-in's identity, parameter records and factory bank. It runs on the
+// machine that builds, whatever the plug-in is built for, so that every architecture's bundle
+// carries the same files.
 //   quorvel-lv2-turtle FOLDER BINARY-NAME
 
 #include "Lv2Ports.h"
 #include "processor/ClipChain.h"
+#include "processor/FactoryBank.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +23,7 @@ const char* const prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n
                              "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                              "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
                              "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                             "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                              "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                              "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -138,6 +140,33 @@ juce::String uiDescription()
     return ttl;
 }
 
+// A factory preset's address: numbered, so that hosts which sort presets by
+// address list them in the bank's order.
+juce::String presetUri(size_t index)
+{
+    return uriWith(("preset-" + juce::String(index + 1).paddedLeft('0', 2)).toRawUTF8());
+}
+
+// Each preset as the values of the parameters' ports, which is all that a
+// host that only sets control ports needs.
+juce::String presetsDescription()
+{
+    juce::String ttl = prefixes;
+    for (size_t index = 0; index < factoryBank.size(); ++index)
+    {
+        const auto& preset = factoryBank[index];
+        ttl << "<" << presetUri(index) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" QUORVEL_LV2_URI
+            << "> ;\n\trdfs:label " << quoted(preset.name) << " ;\n\trdfs:comment "
+            << quoted(preset.description) << " ;\n\tlv2:port [\n";
+        juce::StringArray ports;
+        for (const auto& record : parameterRecords)
+            ports.add("\t\tlv2:symbol " + quoted(idOf(record)) + " ;\n\t\tpset:value " +
+                      juce::String(preset.valueOf(record), 2) + "\n");
+        ttl << ports.joinIntoString("\t] , [\n") << "\t] .\n\n";
+    }
+    return ttl;
+}
+
 juce::String manifest(const juce::String& binary)
 {
     const auto escaped = juce::URL::addEscapeChars(binary, false);
@@ -146,6 +175,10 @@ juce::String manifest(const juce::String& binary)
         << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
         << "<" << uriWith("ui") << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << escaped
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+    for (size_t index = 0; index < factoryBank.size(); ++index)
+        ttl << "\n<" << presetUri(index)
+            << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" QUORVEL_LV2_URI
+            << "> ;\n\trdfs:seeAlso <presets.ttl> .\n";
     return ttl;
 }
 } // namespace
@@ -167,6 +200,7 @@ int main(int argc, char* argv[])
         {"manifest.ttl", manifest(juce::String::fromUTF8(argv[2]))},
         {"dsp.ttl", pluginDescription()},
         {"ui.ttl", uiDescription()},
+        {"presets.ttl", presetsDescription()},
     };
     for (const auto& [name, text] : files)
         if (!folder.getChildFile(name).replaceWithText(text, false, false, "\n"))

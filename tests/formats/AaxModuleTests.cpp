@@ -449,7 +449,9 @@ TEST_P(AaxContract, Holds)
     GetParam().run({[] { return std::make_unique<Layer>(); }, "Master Bypass",
                     /* hostBypassInState */ false,
                     /* refusesDamagedState */ true,
-                    /* blocksBeyondTheMaximum */ true});
+                    /* blocksBeyondTheMaximum */ true,
+                    /* listsFactoryPresets: AAX presets are a host's files, not built here */
+                    false});
 }
 
 INSTANTIATE_TEST_SUITE_P(AaxModule, AaxContract, testing::ValuesIn(format_contract::checks()),

@@ -824,7 +824,8 @@ TEST_P(ClapContract, Holds)
     GetParam().run({[] { return std::make_unique<Layer>(create()); }, "Bypass",
                     /* hostBypassInState */ true,
                     /* refusesDamagedState */ true,
-                    /* blocksBeyondTheMaximum */ false});
+                    /* blocksBeyondTheMaximum */ false,
+                    /* listsFactoryPresets */ false});
 }
 
 INSTANTIATE_TEST_SUITE_P(ClapPlugin, ClapContract, testing::ValuesIn(format_contract::checks()),

@@ -6,7 +6,7 @@
 // stated as data (`Format`). The checks: the published parameters, the state
 // round trip and a damaged state, the output against the render tool's,
 // the HQ latency with an impulse, the host bypass delayed by the latency,
-// the editor's size, and what hosts really do, call by call: prepared again
+// the editor's size, the factory presets, and what hosts really do, call by call: prepared again
 // at another rate and block size while parameters glide, prepared twice
 // without a release, released twice, processed before the first prepare and
 // after the release, mono and stereo in turn, blocks of one frame, odd
@@ -60,6 +60,10 @@ public:
     virtual bool load(const std::vector<char>& state) = 0;
     // The editor's size as the host is told it, the editor opened and closed.
     virtual std::pair<int, int> editorSize() = 0;
+    // The factory presets' names as the format lists them (in the bank's
+    // order where the format has one), and one loaded the format's way.
+    virtual std::vector<std::string> factoryPresets() { return {}; }
+    virtual bool loadFactoryPreset(size_t) { return false; }
 };
 
 // What differs between the formats.
@@ -75,6 +79,8 @@ struct Format
     bool refusesDamagedState;
     // Blocks beyond the announced maximum: the VST3 and CLAP contracts forbid them.
     bool blocksBeyondTheMaximum;
+    // The format has a preset system of its own, which lists the factory bank.
+    bool listsFactoryPresets = true;
 };
 
 // Runs a layer as the cases say and counts what went wrong.
@@ -364,6 +370,23 @@ inline void aDamagedStateChangesNothing(const Format& format)
 // prepared the plug-in but before the first block takes effect at once, as
 // one restored before: no glide from the defaults, HQ's delay from the first
 // sample. (How each format then tells its host the latency is its own.)
+// The render tool's output, sample for sample. The same code built by the
+// same compiler is identical on Linux; the Windows build takes its maths from
+// another C runtime, so the last bits of a gain may differ there.
+inline void expectTheRenderToolsOutput(const std::vector<std::vector<float>>& output,
+                                       const float_wav::Audio& expected)
+{
+#if defined(_WIN32)
+    constexpr float tolerance = 1e-5f;
+#else
+    constexpr float tolerance = 0.0f;
+#endif
+    for (size_t channel = 0; channel < 2; ++channel)
+        for (size_t i = 0; i < output[channel].size(); ++i)
+            ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
+                << "channel " << channel << " frame " << i;
+}
+
 inline void soundsLikeTheRenderTool(const Format& format)
 {
     const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
@@ -390,19 +413,38 @@ inline void soundsLikeTheRenderTool(const Format& format)
                 ASSERT_TRUE(layer->load(state));
             const auto output = processAll(*layer, input.samples, 512);
             layer->release();
-            // The same code built by the same compiler: identical on Linux.
-            // The Windows build takes its maths from another C runtime, so
-            // the last bits of a gain may differ there.
-#if defined(_WIN32)
-            constexpr float tolerance = 1e-5f;
-#else
-            constexpr float tolerance = 0.0f;
-#endif
-            for (size_t channel = 0; channel < 2; ++channel)
-                for (size_t i = 0; i < output[channel].size(); ++i)
-                    ASSERT_NEAR(output[channel][i], expected.samples[channel][i], tolerance)
-                        << "channel " << channel << " frame " << i;
+            expectTheRenderToolsOutput(output, expected);
         }
+}
+
+// The factory bank as the format shows it: every preset by name, in the
+// bank's order, and each, loaded the format's way into a running instance,
+// sounds as the render tool's --preset of the same name.
+inline void listsAndLoadsTheFactoryBank(const Format& format)
+{
+    if (!format.listsFactoryPresets)
+        GTEST_SKIP() << "the format has no presets of its own here";
+    const std::filesystem::path folder(QUORVEL_REFERENCE_DIR);
+    std::vector<std::string> bank;
+    std::ifstream names(folder / "presets.txt");
+    for (std::string name; std::getline(names, name);)
+        bank.push_back(name);
+    ASSERT_GE(bank.size(), 8u);
+    ASSERT_EQ(format.create()->factoryPresets(), bank);
+
+    const auto input = float_wav::read((folder / "in.wav").string());
+    for (size_t index = 0; index < bank.size(); ++index)
+    {
+        SCOPED_TRACE(bank[index]);
+        auto layer = format.create();
+        layer->prepare(48000.0, 512, 2);
+        ASSERT_TRUE(layer->loadFactoryPreset(index));
+        const auto output = processAll(*layer, input.samples, 512);
+        layer->release();
+        expectTheRenderToolsOutput(
+            output,
+            float_wav::read((folder / ("preset-" + std::to_string(index + 1) + ".wav")).string()));
+    }
 }
 
 // With HQ on the filters delay the signal by 49 samples, at every rate and
@@ -509,6 +551,7 @@ inline std::vector<Check> checks()
         {"StateRoundTripsIntoAFreshInstance", stateRoundTripsIntoAFreshInstance},
         {"ADamagedStateChangesNothing", aDamagedStateChangesNothing},
         {"SoundsLikeTheRenderTool", soundsLikeTheRenderTool},
+        {"ListsAndLoadsTheFactoryBank", listsAndLoadsTheFactoryBank},
         {"AnImpulseArrivesExactlyAtTheReportedLatency",
          anImpulseArrivesExactlyAtTheReportedLatency},
         {"TheHostBypassDelaysTheInputByTheLatency", theHostBypassDelaysTheInputByTheLatency},

@@ -12,12 +12,14 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -235,6 +237,43 @@ public:
     bool restoreSession(const std::string& saved)
     {
         auto* state = lilv_state_new_from_string(world.world, &urids.mapFeature, saved.c_str());
+        if (state == nullptr)
+            return false;
+        lilv_state_restore(state, instance, setPortValue, this, 0, featureList.data());
+        lilv_state_free(state);
+        return true;
+    }
+
+    // The plug-in's presets as a host finds them: address and label, in the
+    // order of their addresses.
+    std::vector<std::pair<std::string, std::string>> presets() const
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        auto* presetClass = lilv_new_uri(world.world, LV2_PRESETS__Preset);
+        auto* label = lilv_new_uri(world.world, LILV_NS_RDFS "label");
+        auto* related = lilv_plugin_get_related(plugin, presetClass);
+        LILV_FOREACH(nodes, i, related)
+        {
+            const auto* preset = lilv_nodes_get(related, i);
+            lilv_world_load_resource(world.world, preset);
+            auto* name = lilv_world_get(world.world, preset, label, nullptr);
+            found.emplace_back(lilv_node_as_uri(preset),
+                               name != nullptr ? lilv_node_as_string(name) : "");
+            lilv_node_free(name);
+        }
+        lilv_nodes_free(related);
+        lilv_node_free(label);
+        lilv_node_free(presetClass);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // A preset applied as hosts apply one: its port values (and state, if any).
+    bool loadPreset(const std::string& address)
+    {
+        auto* node = lilv_new_uri(world.world, address.c_str());
+        auto* state = lilv_state_new_from_world(world.world, &urids.mapFeature, node);
+        lilv_node_free(node);
         if (state == nullptr)
             return false;
         lilv_state_restore(state, instance, setPortValue, this, 0, featureList.data());

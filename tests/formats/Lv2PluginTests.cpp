@@ -142,9 +142,16 @@ TEST_F(Lv2Plugin, DescribesItselfAsLv2HostsExpectIt)
     auto* required = lilv_plugin_get_required_features(plugin);
     EXPECT_EQ(lilv_nodes_size(required), 0u) << "a stock host offers no features at all";
     lilv_nodes_free(required);
-    auto* presets = lilv_plugin_get_related(plugin, nullptr);
-    EXPECT_EQ(lilv_nodes_size(presets), 0u) << "no preset that does nothing";
-    lilv_nodes_free(presets);
+    // What applies to the plug-in is the factory bank (the contract checks
+    // its names and sound), and nothing else.
+    auto* presetClass = lilv_new_uri(w, LV2_PRESETS__Preset);
+    auto* related = lilv_plugin_get_related(plugin, nullptr);
+    auto* presets = lilv_plugin_get_related(plugin, presetClass);
+    EXPECT_GE(lilv_nodes_size(presets), 8u);
+    EXPECT_EQ(lilv_nodes_size(related), lilv_nodes_size(presets));
+    for (auto* nodes : {related, presets})
+        lilv_nodes_free(nodes);
+    lilv_node_free(presetClass);
 
     // The ports, in index order, with the units and kinds hosts show.
     const std::vector<std::string> symbols{"audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2",
@@ -589,6 +596,20 @@ protected:
             lv2_host::Editor editor(*plugin, host.window);
             idleFor(editor, 50);
             return editor.size;
+        }
+
+        std::vector<std::string> factoryPresets() override
+        {
+            std::vector<std::string> labels;
+            for (const auto& preset : plugin->presets())
+                labels.push_back(preset.second);
+            return labels;
+        }
+
+        bool loadFactoryPreset(size_t index) override
+        {
+            const auto presets = plugin->presets();
+            return index < presets.size() && plugin->loadPreset(presets[index].first);
         }
 
     private:

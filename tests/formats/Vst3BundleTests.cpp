@@ -516,7 +516,8 @@ TEST_P(Vst3Contract, Holds)
     GetParam().run({[this] { return std::make_unique<Layer>(createInstance()); }, "Bypass",
                     /* hostBypassInState */ true,
                     /* refusesDamagedState */ false,
-                    /* blocksBeyondTheMaximum */ false});
+                    /* blocksBeyondTheMaximum */ false,
+                    /* listsFactoryPresets */ false});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst3Bundle, Vst3Contract, testing::ValuesIn(format_contract::checks()),

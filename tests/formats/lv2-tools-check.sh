@@ -5,7 +5,8 @@
 # symbol with its output held to the render tool's sample for sample (the
 # latency kept, as lv2apply keeps it), lv2bench, and console jalv on JACK's
 # dummy driver, setting a control by its symbol: the plug-in's latency, which
-# jalv passes on to JACK, follows HQ.
+# jalv passes on to JACK, follows HQ; jalv lists the factory presets and
+# loads one.
 #   lv2-tools-check.sh BUNDLE RENDER-TOOL
 # With QUORVEL_LV2APPLY set, that lv2apply (another architecture's, through
 # QUORVEL_EMULATOR) runs the bundle instead, and only lv2apply is checked.
@@ -76,8 +77,22 @@ port_latency() {
     echo "quality = 0"
     sleep 1
     echo "latency $(port_latency)" >&2
+    # The factory bank, as jalv's preset commands show and load it.
+    echo "presets"
+    echo "preset $uri#preset-04"
+    sleep 0.5
+    echo "controls"
+    sleep 0.5
 } 2> "$work/latency.txt" | timeout 20 jalv -n "BRASK Quorvel" -x "$uri" > "$work/jalv.txt" 2>&1 || true
 grep -qx "clip = 7.500000" "$work/jalv.txt" || { cat "$work/jalv.txt" >&2; fail "jalv could not set clip"; }
 [ "$(cat "$work/latency.txt")" = $'latency 49\nlatency 0' ] \
     || { cat "$work/latency.txt" "$work/jalv.txt" >&2; fail "the latency did not follow HQ"; }
 echo "jalv: clip set by its symbol; the latency JACK sees follows HQ (49, then 0)"
+"$render" --list-presets | sed -E 's/ {2,}.*$//' > "$work/presets.txt"
+while IFS= read -r name; do
+    grep -qF "($name)" "$work/jalv.txt" || { cat "$work/jalv.txt" >&2; fail "jalv lists no preset '$name'"; }
+done < "$work/presets.txt"
+[ "$(sed -n 4p "$work/presets.txt")" = "Drum Bus Clip" ] || fail "the bank's fourth preset moved"
+tail -n 8 "$work/jalv.txt" | grep -qx "clipCurve = 85.000000" \
+    || { cat "$work/jalv.txt" >&2; fail "jalv's preset command did not load Drum Bus Clip"; }
+echo "jalv: lists the $(wc -l < "$work/presets.txt") factory presets and loads Drum Bus Clip by its address"

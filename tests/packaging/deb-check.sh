@@ -38,6 +38,7 @@ expected=$(printf '%s\n' \
     "./usr/lib/lv2/$name.lv2/dsp.ttl" \
     "./usr/lib/lv2/$name.lv2/lib$name.so" \
     "./usr/lib/lv2/$name.lv2/manifest.ttl" \
+    "./usr/lib/lv2/$name.lv2/presets.ttl" \
     "./usr/lib/lv2/$name.lv2/ui.ttl" \
     "./$vst3_binary" | sort)
 echo "$files"

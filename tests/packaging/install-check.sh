@@ -21,6 +21,7 @@ expected=$(printf '%s\n' \
     "./lib/lv2/$name.lv2/dsp.ttl" \
     "./lib/lv2/$name.lv2/lib$name.so" \
     "./lib/lv2/$name.lv2/manifest.ttl" \
+    "./lib/lv2/$name.lv2/presets.ttl" \
     "./lib/lv2/$name.lv2/ui.ttl" \
     "./lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" | sort)
 echo "$files"
