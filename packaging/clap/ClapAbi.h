@@ -175,6 +175,7 @@ constexpr const char* extThreadCheck = "clap.thread-check";
 constexpr const char* extLog = "clap.log";
 
 constexpr uint32_t audioPortIsMain = 1u << 0;
+constexpr uint32_t audioPortSupports64Bits = 1u << 1;
 constexpr const char* portMono = "mono";
 constexpr const char* portStereo = "stereo";
 
@@ -387,5 +388,110 @@ constexpr int32_t logHostMisbehaving = 5;
 struct HostLog
 {
     void (*log)(const Host*, int32_t severity, const char* message); // any
+};
+
+// Loading a preset that preset discovery found (main thread). The current id
+// first, then the earlier ones hosts still ask for.
+constexpr const char* extPresetLoadIds[] = {"clap.preset-load/2", "clap.preset-load",
+                                            "clap.preset-load.draft/2"};
+
+struct PluginPresetLoad
+{
+    bool (*fromLocation)(const Plugin*, uint32_t locationKind, const char* location,
+                         const char* loadKey);
+};
+
+struct HostPresetLoad
+{
+    void (*onError)(const Host*, uint32_t locationKind, const char* location, const char* loadKey,
+                    int32_t osError, const char* message);
+    void (*loaded)(const Host*, uint32_t locationKind, const char* location, const char* loadKey);
+};
+
+// Preset discovery: a factory of providers, each of which tells an indexer
+// where its presets are and what each one is.
+constexpr const char* presetDiscoveryFactoryIds[] = {"clap.preset-discovery-factory/2",
+                                                     "clap.preset-discovery-factory/draft-2"};
+
+constexpr uint32_t presetLocationFile = 0;
+constexpr uint32_t presetLocationPlugin = 1; // inside the plug-in; the location is null
+constexpr uint32_t presetIsFactoryContent = 1u << 0;
+
+struct UniversalPluginId
+{
+    const char* abi; // "clap"
+    const char* id;
+};
+
+struct PresetMetadataReceiver
+{
+    void* receiverData;
+    void (*onError)(const PresetMetadataReceiver*, int32_t osError, const char* message);
+    bool (*beginPreset)(const PresetMetadataReceiver*, const char* name, const char* loadKey);
+    void (*addPluginId)(const PresetMetadataReceiver*, const UniversalPluginId*);
+    void (*setSoundpackId)(const PresetMetadataReceiver*, const char* soundpackId);
+    void (*setFlags)(const PresetMetadataReceiver*, uint32_t flags);
+    void (*addCreator)(const PresetMetadataReceiver*, const char* creator);
+    void (*setDescription)(const PresetMetadataReceiver*, const char* description);
+    void (*setTimestamps)(const PresetMetadataReceiver*, uint64_t created, uint64_t modified);
+    void (*addFeature)(const PresetMetadataReceiver*, const char* feature);
+    void (*addExtraInfo)(const PresetMetadataReceiver*, const char* key, const char* value);
+};
+
+struct PresetFiletype
+{
+    const char* name;
+    const char* description;
+    const char* fileExtension;
+};
+
+struct PresetLocation
+{
+    uint32_t flags;
+    const char* name;
+    uint32_t kind;
+    const char* location;
+};
+
+struct PresetProviderDescriptor
+{
+    Version clapVersion;
+    const char* id;
+    const char* name;
+    const char* vendor;
+};
+
+struct PresetProvider
+{
+    const PresetProviderDescriptor* desc;
+    void* providerData;
+    bool (*init)(const PresetProvider*);
+    void (*destroy)(const PresetProvider*);
+    bool (*getMetadata)(const PresetProvider*, uint32_t locationKind, const char* location,
+                        const PresetMetadataReceiver*);
+    const void* (*getExtension)(const PresetProvider*, const char* id);
+};
+
+struct PresetIndexer
+{
+    Version clapVersion;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    void* indexerData;
+    bool (*declareFiletype)(const PresetIndexer*, const PresetFiletype*);
+    bool (*declareLocation)(const PresetIndexer*, const PresetLocation*);
+    bool (*declareSoundpack)(const PresetIndexer*, const void* soundpack);
+    const void* (*getExtension)(const PresetIndexer*, const char* id);
+};
+
+// Every call thread-safe.
+struct PresetDiscoveryFactory
+{
+    uint32_t (*count)(const PresetDiscoveryFactory*);
+    const PresetProviderDescriptor* (*getDescriptor)(const PresetDiscoveryFactory*, uint32_t index);
+    const PresetProvider* (*create)(const PresetDiscoveryFactory*, const PresetIndexer*,
+                                    const char* providerId);
 };
 } // namespace Clap

@@ -6,6 +6,9 @@
 #include "ClapInstance.h"
 #include "ClapThreadCheck.h"
 
+#include "gui/Layout.h"
+#include "processor/FactoryBank.h"
+
 #include <cstring>
 
 #if defined(_WIN32)
@@ -140,7 +143,8 @@ bool get(const Clap::Plugin* plugin, uint32_t index, bool isInput, Clap::AudioPo
     *info = {};
     info->id = isInput ? 0 : 1;
     juce::String(isInput ? "Input" : "Output").copyToUTF8(info->name, sizeof(info->name));
-    info->flags = Clap::audioPortIsMain;
+    // Doubles are taken too, and processed in float as every other block.
+    info->flags = Clap::audioPortIsMain | Clap::audioPortSupports64Bits;
     info->channelCount = channels;
     info->portType = channels == 1 ? Clap::portMono : Clap::portStereo;
     info->inPlacePair = isInput ? 1 : 0;
@@ -326,10 +330,19 @@ bool canResize(const Clap::Plugin* plugin)
     return false;
 }
 
-bool getResizeHints(const Clap::Plugin* plugin, Clap::GuiResizeHints*)
+// The host may not drag the size: it is the zoom's, chosen in the editor,
+// and always the fixed size's proportion.
+bool getResizeHints(const Clap::Plugin* plugin, Clap::GuiResizeHints* hints)
 {
-    onMain(plugin, "gui.get_resize_hints");
-    return false;
+    auto* editor = editorOf(plugin, "gui.get_resize_hints");
+    if (hints == nullptr)
+        return false;
+    auto width = static_cast<uint32_t>(Gui::Layout::panel.getWidth());
+    auto height = static_cast<uint32_t>(Gui::Layout::panel.getHeight());
+    if (editor != nullptr)
+        editor->size(width, height);
+    *hints = {false, false, true, width, height};
+    return true;
 }
 
 // The size is the zoom's: whatever the host offers, that is the answer.
@@ -406,10 +419,34 @@ void onTimer(const Clap::Plugin* plugin, Clap::Id)
 
 const Clap::PluginTimerSupport timerSupport{onTimer};
 
+// A factory preset, found by the preset provider below: its name is the key.
+bool loadPreset(const Clap::Plugin* plugin, uint32_t kind, const char* location, const char* key)
+{
+    auto& owner = onMain(plugin, "preset_load.from_location");
+    const bool loaded =
+        kind == Clap::presetLocationPlugin && location == nullptr && owner.loadFactoryPreset(key);
+    for (const auto* id : Clap::extPresetLoadIds)
+        if (const auto* host = owner.hostExtension<Clap::HostPresetLoad>(id))
+        {
+            if (loaded)
+                host->loaded(owner.host(), kind, location, key);
+            else
+                host->onError(owner.host(), kind, location, key, 0,
+                              "no such factory preset in this plug-in");
+            break;
+        }
+    return loaded;
+}
+
+const Clap::PluginPresetLoad presetLoad{loadPreset};
+
 const void* extension(const Clap::Plugin*, const char* id)
 {
     if (id == nullptr)
         return nullptr;
+    for (const auto* presetLoadId : Clap::extPresetLoadIds)
+        if (std::strcmp(id, presetLoadId) == 0)
+            return &presetLoad;
     const std::pair<const char*, const void*> extensions[] = {
         {Clap::extAudioPorts, &audioPorts},
         {Clap::extAudioPortsConfig, &audioPortsConfig},
@@ -464,6 +501,81 @@ const Clap::Plugin* create(const Clap::PluginFactory*, const Clap::Host* host, c
 const Clap::PluginFactory factory{factory_calls::count, factory_calls::describe,
                                   factory_calls::create};
 
+// Preset discovery: one provider, whose presets live in the plug-in itself
+// (the factory bank), each loaded by its name through preset_load.
+namespace preset_discovery
+{
+const Clap::PresetProviderDescriptor providerDescriptor{
+    Clap::version, QUORVEL_CLAP_ID ".factory-presets", QUORVEL_PRODUCT_NAME " factory presets",
+    QUORVEL_COMPANY_NAME};
+
+struct Provider
+{
+    Clap::PresetProvider calls;
+    const Clap::PresetIndexer* indexer;
+};
+
+bool init(const Clap::PresetProvider* provider)
+{
+    const auto* indexer = static_cast<const Provider*>(provider->providerData)->indexer;
+    const Clap::PresetLocation bank{Clap::presetIsFactoryContent, "Factory presets",
+                                    Clap::presetLocationPlugin, nullptr};
+    return indexer->declareLocation(indexer, &bank);
+}
+
+void destroy(const Clap::PresetProvider* provider)
+{
+    delete static_cast<const Provider*>(provider->providerData);
+}
+
+bool getMetadata(const Clap::PresetProvider*, uint32_t kind, const char* location,
+                 const Clap::PresetMetadataReceiver* receiver)
+{
+    if (kind != Clap::presetLocationPlugin || location != nullptr || receiver == nullptr)
+        return false;
+    const Clap::UniversalPluginId plugin{"clap", QUORVEL_CLAP_ID};
+    for (const auto& preset : factoryBank)
+    {
+        if (!receiver->beginPreset(receiver, preset.name, preset.name))
+            break;
+        receiver->addPluginId(receiver, &plugin);
+        receiver->setFlags(receiver, Clap::presetIsFactoryContent);
+        receiver->addCreator(receiver, QUORVEL_COMPANY_NAME);
+        receiver->setDescription(receiver, preset.description);
+    }
+    return true;
+}
+
+const void* getExtension(const Clap::PresetProvider*, const char*)
+{
+    return nullptr;
+}
+
+uint32_t count(const Clap::PresetDiscoveryFactory*)
+{
+    return 1;
+}
+
+const Clap::PresetProviderDescriptor* describe(const Clap::PresetDiscoveryFactory*, uint32_t index)
+{
+    return index == 0 ? &providerDescriptor : nullptr;
+}
+
+const Clap::PresetProvider* create(const Clap::PresetDiscoveryFactory*,
+                                   const Clap::PresetIndexer* indexer, const char* id)
+{
+    if (indexer == nullptr || id == nullptr || std::strcmp(id, providerDescriptor.id) != 0)
+        return nullptr;
+    auto* provider = new Provider{
+        {&providerDescriptor, nullptr, init, destroy, getMetadata, getExtension}, indexer};
+    provider->calls.providerData = provider;
+    return &provider->calls;
+}
+} // namespace preset_discovery
+
+const Clap::PresetDiscoveryFactory presetDiscovery{
+    preset_discovery::count, preset_discovery::describe, preset_discovery::create};
+
 namespace entry_calls
 {
 bool init(const char*)
@@ -475,7 +587,14 @@ void deinit() {}
 
 const void* getFactory(const char* id)
 {
-    return id != nullptr && std::strcmp(id, Clap::pluginFactoryId) == 0 ? &factory : nullptr;
+    if (id == nullptr)
+        return nullptr;
+    if (std::strcmp(id, Clap::pluginFactoryId) == 0)
+        return &factory;
+    for (const auto* presetDiscoveryId : Clap::presetDiscoveryFactoryIds)
+        if (std::strcmp(id, presetDiscoveryId) == 0)
+            return &presetDiscovery;
+    return nullptr;
 }
 } // namespace entry_calls
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ClapEditor.h"
 #include "ClapEventLoop.h"
+#include "processor/FactoryBank.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -91,6 +92,11 @@ bool Instance::activate(double sampleRate, uint32_t maximumFrames)
 {
     if (!hosted.prepare(sampleRate, maximumFrames))
         return false;
+    for (size_t channel = 0; channel < wide.size(); ++channel)
+    {
+        wide[channel].assign(maximumFrames, 0.0f);
+        widePointers[channel] = wide[channel].data();
+    }
     active = true;
     restartRequested = false;
     if (latency() != reportedLatency)
@@ -281,13 +287,26 @@ bool Instance::load(const Clap::InputStream& stream)
             break;
         state.append(chunk, static_cast<size_t>(n));
     }
+    return loadState(state, HostedInstance::BypassInState::yes);
+}
+
+bool Instance::loadFactoryPreset(const char* name)
+{
+    const auto* preset =
+        name != nullptr ? findFactoryPreset(juce::String::fromUTF8(name)) : nullptr;
+    return preset != nullptr &&
+           loadState(factoryPresetState(*preset), HostedInstance::BypassInState::no);
+}
+
+bool Instance::loadState(const juce::MemoryBlock& state, HostedInstance::BypassInState withBypass)
+{
     // Values the host set but the parameter tree has not heard of yet would
     // otherwise hide a restored value equal to the tree's stale one.
     announceHostChanges();
     const auto before = currentValues();
     {
         const HostChangeScope fromHost(applyingHostChange);
-        if (!hosted.loadState(state.getData(), state.getSize(), HostedInstance::BypassInState::yes))
+        if (!hosted.loadState(state.getData(), state.getSize(), withBypass))
             return false;
     }
     if (currentValues() != before)
@@ -328,30 +347,67 @@ void Instance::processSegment(float* const* channels, uint32_t channelsUsed, uin
     hosted.process(pointers, static_cast<int>(channelsUsed), static_cast<int>(frames));
 }
 
+namespace
+{
+void toFloat(const double* source, uint32_t frames, float* target)
+{
+    std::transform(source, source + frames, target,
+                   [](double sample) { return static_cast<float>(sample); });
+}
+} // namespace
+
+// The output's channels in float: the host's own, or with 64-bit buffers
+// ours, holding the input. The processing is float either way, so a double
+// block sounds as the same block in float.
+float* const* Instance::floatChannels(const Clap::Process& process, uint32_t channelsUsed)
+{
+    const uint32_t frames = process.framesCount;
+    const auto& out = process.audioOutputs[0];
+    const bool floatOut = out.data32 != nullptr;
+    float* const* outputs = floatOut ? out.data32 : widePointers.data();
+    const Clap::AudioBuffer* in = process.audioInputsCount > 0 ? &process.audioInputs[0] : nullptr;
+    for (uint32_t channel = 0; channel < channelsUsed; ++channel)
+    {
+        float* target = outputs[channel];
+        if (in != nullptr && in->channelCount == 0)
+            std::fill_n(target, frames, 0.0f);
+        else if (in != nullptr && in->data32 != nullptr)
+        {
+            const float* source = in->data32[std::min(channel, in->channelCount - 1)];
+            if (source != target)
+                std::copy_n(source, frames, target);
+        }
+        else if (in != nullptr && in->data64 != nullptr)
+            toFloat(in->data64[std::min(channel, in->channelCount - 1)], frames, target);
+        else if (!floatOut) // no input: processed in place, as in float
+            toFloat(process.audioOutputs[0].data64[channel], frames, target);
+    }
+    return outputs;
+}
+
+void Instance::returnFloatChannels(const Clap::Process& process, uint32_t channelsUsed)
+{
+    const auto& out = process.audioOutputs[0];
+    if (out.data32 != nullptr)
+        return;
+    for (uint32_t channel = 0; channel < channelsUsed; ++channel)
+        std::copy_n(widePointers[channel], process.framesCount, out.data64[channel]);
+}
+
 // The block is split at every event's frame, so that each automation step
 // lands on its sample: the chain takes new targets at the start of a piece.
 Clap::ProcessStatus Instance::process(const Clap::Process& process)
 {
+    // From the first copy on: denormal input is flushed in the copies too.
+    const juce::ScopedNoDenormals noDenormals;
     const uint32_t frames = process.framesCount;
-    if (process.audioOutputsCount < 1 || process.audioOutputs[0].data32 == nullptr)
+    if (process.audioOutputsCount < 1)
         return Clap::processError;
     const auto& out = process.audioOutputs[0];
+    if (out.data32 == nullptr && (out.data64 == nullptr || frames > wide[0].size()))
+        return Clap::processError;
     const auto channelsUsed = std::min({out.channelCount, channels(), 2u});
-    if (process.audioInputsCount > 0 && process.audioInputs[0].data32 != nullptr)
-    {
-        const auto& in = process.audioInputs[0];
-        for (uint32_t channel = 0; channel < channelsUsed; ++channel)
-        {
-            if (in.channelCount == 0)
-            {
-                std::fill_n(out.data32[channel], frames, 0.0f);
-                continue;
-            }
-            const float* source = in.data32[std::min(channel, in.channelCount - 1)];
-            if (source != out.data32[channel])
-                std::copy_n(source, frames, out.data32[channel]);
-        }
-    }
+    auto* const* outputs = floatChannels(process, channelsUsed);
 
     const auto* events = process.inEvents;
     const uint32_t eventCount = events != nullptr ? events->size(events) : 0;
@@ -371,14 +427,20 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
         if (next < eventCount)
             if (const auto* event = events->get(events, next))
                 until = std::min(frames, event->time);
-        processSegment(out.data32, channelsUsed, done, until - done);
+        processSegment(outputs, channelsUsed, done, until - done);
         done = until;
     }
     for (; next < eventCount; ++next)
         if (const auto* event = events->get(events, next))
             apply(*event);
+    returnFloatChannels(process, channelsUsed);
     for (uint32_t channel = channelsUsed; channel < out.channelCount; ++channel)
-        std::fill_n(out.data32[channel], frames, 0.0f);
+    {
+        if (out.data32 != nullptr)
+            std::fill_n(out.data32[channel], frames, 0.0f);
+        else
+            std::fill_n(out.data64[channel], frames, 0.0);
+    }
 
     sendEditorChanges(process.outEvents);
     if (hostChanged.load() != 0)

@@ -57,6 +57,8 @@ public:
     bool textToValue(Clap::Id id, const char* text, double& value) const;
     bool save(const Clap::OutputStream& stream);
     bool load(const Clap::InputStream& stream);
+    // A factory preset by its name: its settings, the host's bypass kept.
+    bool loadFactoryPreset(const char* name);
 
     // audio (or main for a flush while not processing)
     Clap::ProcessStatus process(const Clap::Process& process);
@@ -79,6 +81,11 @@ private:
     void apply(const Clap::EventHeader& event);
     void processSegment(float* const* channels, uint32_t channelsUsed, uint32_t start,
                         uint32_t frames);
+    // The processor's state taken over, the host told of what changed.
+    bool loadState(const juce::MemoryBlock& state, HostedInstance::BypassInState withBypass);
+    // Where a block with 64-bit buffers is processed, in float.
+    float* const* floatChannels(const Clap::Process& process, uint32_t channelsUsed);
+    void returnFloatChannels(const Clap::Process& process, uint32_t channelsUsed);
     void sendEditorChanges(const Clap::OutputEvents* out);
     void announceHostChanges();
     void askForMainThread() const;
@@ -109,6 +116,9 @@ private:
     juce::Array<Clap::Id> parameterIds; // worked out once, not per event on the audio thread
 
     std::atomic<bool> active{false};
+    // Room for a block of the largest size, for hosts that hand us doubles.
+    std::array<std::vector<float>, 2> wide;
+    std::array<float*, 2> widePointers{};
     uint32_t reportedLatency = 0;
     bool restartRequested = false;
 

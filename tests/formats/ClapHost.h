@@ -155,7 +155,8 @@ public:
     bool acceptResize = true;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     std::map<int, uint32_t> fds;
-    std::map<Clap::Id, uint32_t> timers; // id -> period in ms
+    std::map<Clap::Id, uint32_t> timers;                  // id -> period in ms
+    std::vector<std::string> presetsLoaded, presetErrors; // their load keys
 
     Host()
     {
@@ -202,6 +203,11 @@ public:
         threadCheck.isMainThread = [](const Clap::Host* h)
         { return std::this_thread::get_id() == self(h).mainThread && audioCalls == 0; };
         threadCheck.isAudioThread = [](const Clap::Host*) { return audioCalls > 0; };
+        presetLoad.loaded = [](const Clap::Host* h, uint32_t, const char*, const char* key)
+        { self(h).presetsLoaded.emplace_back(key != nullptr ? key : ""); };
+        presetLoad.onError =
+            [](const Clap::Host* h, uint32_t, const char*, const char* key, int32_t, const char*)
+        { self(h).presetErrors.emplace_back(key != nullptr ? key : ""); };
         log.log = [](const Clap::Host*, int32_t severity, const char* message)
         {
             if (severity != Clap::logHostMisbehaving)
@@ -244,6 +250,7 @@ private:
             {Clap::extTimerSupport, &timerSupport},
             {Clap::extThreadCheck, &threadCheck},
             {Clap::extLog, &log},
+            {Clap::extPresetLoadIds[0], &presetLoad},
         };
         for (const auto& [name, table] : offered)
             if (id != nullptr && std::strcmp(id, name) == 0)
@@ -260,9 +267,99 @@ private:
     Clap::HostTimerSupport timerSupport{};
     Clap::HostThreadCheck threadCheck{};
     Clap::HostLog log{};
+    Clap::HostPresetLoad presetLoad{};
     std::thread::id mainThread = std::this_thread::get_id();
     static inline thread_local int audioCalls = 0;
 };
+
+// A preset as a preset provider describes it.
+struct DiscoveredPreset
+{
+    std::string name, key, description;
+    uint32_t location;            // kind
+    std::vector<std::string> ids; // the plug-ins it applies to, "abi:id"
+    uint32_t flags = 0;
+};
+
+// What an indexer learns from the plug-in file's preset discovery factory:
+// every provider's locations, crawled for their presets, in their order.
+inline std::vector<DiscoveredPreset> discoverPresets(const Module& module)
+{
+    const void* found = nullptr;
+    for (const auto* id : Clap::presetDiscoveryFactoryIds)
+        if ((found = module.entry->getFactory(id)) != nullptr)
+            break;
+    const auto* factory = static_cast<const Clap::PresetDiscoveryFactory*>(found);
+    std::vector<DiscoveredPreset> presets;
+    if (factory == nullptr)
+        return presets;
+
+    struct Crawl
+    {
+        std::vector<Clap::PresetLocation> locations;
+        std::vector<DiscoveredPreset>* presets;
+        uint32_t kind = 0; // of the location being crawled
+    } crawl{{}, &presets};
+    Clap::PresetIndexer indexer{};
+    indexer.clapVersion = Clap::version;
+    indexer.name = "Quorvel test indexer";
+    indexer.vendor = indexer.url = indexer.version = "";
+    indexer.indexerData = &crawl;
+    indexer.declareFiletype = [](const Clap::PresetIndexer*, const Clap::PresetFiletype*)
+    { return true; };
+    indexer.declareLocation = [](const Clap::PresetIndexer* i, const Clap::PresetLocation* where)
+    {
+        static_cast<Crawl*>(i->indexerData)->locations.push_back(*where);
+        return true;
+    };
+    indexer.declareSoundpack = [](const Clap::PresetIndexer*, const void*) { return true; };
+    indexer.getExtension = [](const Clap::PresetIndexer*, const char*) -> const void*
+    { return nullptr; };
+
+    Clap::PresetMetadataReceiver receiver{};
+    receiver.receiverData = &crawl;
+    receiver.onError = [](const Clap::PresetMetadataReceiver*, int32_t, const char*) {};
+    receiver.beginPreset =
+        [](const Clap::PresetMetadataReceiver* r, const char* name, const char* key)
+    {
+        auto& crawling = *static_cast<Crawl*>(r->receiverData);
+        crawling.presets->push_back(
+            {name != nullptr ? name : "", key != nullptr ? key : "", "", crawling.kind});
+        return true;
+    };
+    receiver.addPluginId =
+        [](const Clap::PresetMetadataReceiver* r, const Clap::UniversalPluginId* id)
+    {
+        static_cast<Crawl*>(r->receiverData)
+            ->presets->back()
+            .ids.push_back(std::string(id->abi) + ":" + id->id);
+    };
+    receiver.setSoundpackId = [](const Clap::PresetMetadataReceiver*, const char*) {};
+    receiver.setFlags = [](const Clap::PresetMetadataReceiver* r, uint32_t flags)
+    { static_cast<Crawl*>(r->receiverData)->presets->back().flags = flags; };
+    receiver.addCreator = [](const Clap::PresetMetadataReceiver*, const char*) {};
+    receiver.setDescription = [](const Clap::PresetMetadataReceiver* r, const char* text)
+    { static_cast<Crawl*>(r->receiverData)->presets->back().description = text; };
+    receiver.setTimestamps = [](const Clap::PresetMetadataReceiver*, uint64_t, uint64_t) {};
+    receiver.addFeature = [](const Clap::PresetMetadataReceiver*, const char*) {};
+    receiver.addExtraInfo = [](const Clap::PresetMetadataReceiver*, const char*, const char*) {};
+
+    for (uint32_t index = 0; index < factory->count(factory); ++index)
+    {
+        const auto* descriptor = factory->getDescriptor(factory, index);
+        const auto* provider = factory->create(factory, &indexer, descriptor->id);
+        if (provider == nullptr || !provider->init(provider))
+            continue;
+        for (const auto& location : crawl.locations)
+        {
+            crawl.kind = location.kind;
+            provider->getMetadata(provider, location.kind, location.location, &receiver);
+        }
+        crawl.locations.clear();
+        provider->destroy(provider);
+    }
+    return presets;
+}
 
 // One plug-in instance with its extensions, destroyed with the object.
 class Plugin
@@ -342,6 +439,30 @@ public:
         block.inEvents = (events != nullptr ? events : &none)->input();
         block.outEvents = (sent != nullptr ? sent : &ignored)->output();
         return host.onAudioThread([&] { return plugin->process(plugin, &block); });
+    }
+
+    // One block of 64-bit samples, in place, as a host that asks for them
+    // hands it over.
+    Clap::ProcessStatus processDoubles(double* const* audio, uint32_t channels, uint32_t frames)
+    {
+        EventList none;
+        OutputList ignored;
+        Clap::AudioBuffer buffer{nullptr, const_cast<double**>(audio), channels, 0, 0};
+        Clap::Process block{};
+        block.steadyTime = -1;
+        block.framesCount = frames;
+        block.audioInputs = block.audioOutputs = &buffer;
+        block.audioInputsCount = block.audioOutputsCount = 1;
+        block.inEvents = none.input();
+        block.outEvents = ignored.output();
+        return host.onAudioThread([&] { return plugin->process(plugin, &block); });
+    }
+
+    // A preset the preset provider named, loaded through preset-load.
+    bool loadPreset(uint32_t kind, const char* location, const char* key)
+    {
+        const auto* load = extension<Clap::PluginPresetLoad>(Clap::extPresetLoadIds[0]);
+        return load != nullptr && load->fromLocation(plugin, kind, location, key);
     }
 
     // Whole signals ([channel][frame]) in blocks of `block` frames.

@@ -641,6 +641,13 @@ TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
         EXPECT_EQ(width, static_cast<uint32_t>(std::lround(327 * scale)));
         EXPECT_EQ(height, static_cast<uint32_t>(std::lround(785 * scale)));
         EXPECT_FALSE(gui->setSize(p, width + 10, height));
+        // Hosts ask for the hints at every opening: the size is the zoom's.
+        Clap::GuiResizeHints hints{true, true, false, 0, 0};
+        ASSERT_TRUE(gui->getResizeHints(p, &hints));
+        EXPECT_FALSE(hints.canResizeHorizontally || hints.canResizeVertically);
+        EXPECT_TRUE(hints.preserveAspectRatio);
+        EXPECT_EQ(std::pair(hints.aspectRatioWidth, hints.aspectRatioHeight),
+                  std::pair(width, height));
 #if !defined(_WIN32)
         const auto parent =
             XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
@@ -712,6 +719,74 @@ TEST_F(ClapPlugin, EditorOpensInAHostWindowAtTheChosenZoom)
 // The contract every format meets, through the CLAP calls: parameters as
 // plain values, mapped to and from the contract's normalised ones by their
 // published ranges.
+// What a preset browser reads: each preset inside the plug-in, for this
+// plug-in, as factory content with its description; a key that names no
+// preset is refused and the host told so, the settings left as they were.
+TEST_F(ClapPlugin, PresetDiscoveryDescribesTheBankAndPresetLoadRefusesWhatIsNotInIt)
+{
+    const auto presets = clap_host::discoverPresets(*module);
+    ASSERT_FALSE(presets.empty());
+    for (const auto& preset : presets)
+    {
+        SCOPED_TRACE(preset.name);
+        EXPECT_EQ(preset.location, Clap::presetLocationPlugin);
+        EXPECT_EQ(preset.ids, std::vector<std::string>{std::string("clap:") + QUORVEL_CLAP_ID});
+        EXPECT_EQ(preset.flags, Clap::presetIsFactoryContent);
+        EXPECT_GT(preset.description.size(), 20u);
+    }
+    for (const auto* id : Clap::presetDiscoveryFactoryIds)
+        EXPECT_NE(module->entry->getFactory(id), nullptr) << id;
+
+    auto plugin = create();
+    ASSERT_TRUE(plugin->activate(48000.0, 512));
+    const auto before = plugin->save();
+    EXPECT_FALSE(plugin->loadPreset(Clap::presetLocationPlugin, nullptr, "No Such Preset"));
+    EXPECT_FALSE(plugin->loadPreset(Clap::presetLocationFile, "/tmp/x", presets[1].key.c_str()));
+    EXPECT_EQ(plugin->host.presetErrors,
+              (std::vector<std::string>{"No Such Preset", presets[1].key}));
+    EXPECT_EQ(plugin->save(), before);
+}
+
+// A host that asks for 64-bit buffers hears what it would in float.
+TEST_F(ClapPlugin, SixtyFourBitBuffersSoundAsTheSameBlocksInFloat)
+{
+    auto info = [](const clap_host::Plugin& p, bool input)
+    {
+        Clap::AudioPortInfo port{};
+        p.ports->get(p.plugin, 0, input, &port);
+        return port.flags;
+    };
+    auto doubles = create(), floats = create();
+    for (const bool input : {true, false})
+        EXPECT_NE(info(*doubles, input) & Clap::audioPortSupports64Bits, 0u);
+    for (auto* p : {doubles.get(), floats.get()})
+    {
+        clap_host::EventList settings;
+        settings.addValue(0, idOf("clip"), 9.0);
+        settings.addValue(0, idOf("quality"), 1.0);
+        p->flush(settings);
+        ASSERT_TRUE(p->activate(48000.0, 256));
+    }
+    std::vector<std::vector<float>> audio(2, std::vector<float>(256));
+    for (int block = 0; block < 20; ++block)
+    {
+        std::vector<std::vector<double>> wide(2, std::vector<double>(256));
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < 256; ++i)
+                wide[channel][i] = audio[channel][i] =
+                    1.5f * std::sin(0.01f * static_cast<float>(block * 256 + i) *
+                                    static_cast<float>(channel + 1));
+        double* widePointers[] = {wide[0].data(), wide[1].data()};
+        float* pointers[] = {audio[0].data(), audio[1].data()};
+        ASSERT_EQ(doubles->processDoubles(widePointers, 2, 256), Clap::processContinue);
+        floats->process(pointers, pointers, 2, 256);
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < 256; ++i)
+                ASSERT_EQ(wide[channel][i], static_cast<double>(audio[channel][i]))
+                    << "block " << block << " channel " << channel << " frame " << i;
+    }
+}
+
 class ClapContract : public ClapPlugin, public testing::WithParamInterface<format_contract::Check>
 {
 protected:
@@ -802,6 +877,24 @@ protected:
             return {static_cast<int>(width), static_cast<int>(height)};
         }
 
+        // As a host's preset browser finds them: through preset discovery.
+        std::vector<std::string> factoryPresets() override
+        {
+            std::vector<std::string> names;
+            for (const auto& preset : clap_host::discoverPresets(*module))
+                names.push_back(preset.name);
+            return names;
+        }
+
+        bool loadFactoryPreset(size_t index) override
+        {
+            const auto presets = clap_host::discoverPresets(*module);
+            return index < presets.size() &&
+                   plugin->loadPreset(presets[index].location, nullptr,
+                                      presets[index].key.c_str()) &&
+                   plugin->host.presetsLoaded == std::vector<std::string>{presets[index].key};
+        }
+
     private:
         Clap::ParamInfo infoOf(const char* id) const
         {
@@ -824,8 +917,7 @@ TEST_P(ClapContract, Holds)
     GetParam().run({[] { return std::make_unique<Layer>(create()); }, "Bypass",
                     /* hostBypassInState */ true,
                     /* refusesDamagedState */ true,
-                    /* blocksBeyondTheMaximum */ false,
-                    /* listsFactoryPresets */ false});
+                    /* blocksBeyondTheMaximum */ false});
 }
 
 INSTANTIATE_TEST_SUITE_P(ClapPlugin, ClapContract, testing::ValuesIn(format_contract::checks()),
