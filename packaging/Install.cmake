@@ -9,6 +9,11 @@ if(TARGET Quorvel_VST3)
     install(DIRECTORY "${quorvel_artefacts}/VST3/${QUORVEL_PRODUCT_NAME}.vst3"
         DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
 endif()
+if(TARGET Quorvel_VST3_presets)
+    # Where hosts look for a VST3 plug-in's presets on Linux.
+    install(DIRECTORY "${QUORVEL_VST3_PRESETS}" DESTINATION "share/vst3/presets/${QUORVEL_COMPANY_NAME}"
+        COMPONENT plugins)
+endif()
 if(TARGET Quorvel_LV2)
     install(DIRECTORY "${quorvel_artefacts}/LV2/${QUORVEL_PRODUCT_NAME}.lv2"
         DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT plugins)
@@ -61,7 +66,8 @@ set(QUORVEL_DEB "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}_${QUORVEL_VERSION}_${
 set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-render)
 add_custom_command(OUTPUT "${QUORVEL_DEB}"
     COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -Q
-    DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+    DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_VST3_PRESETS_STAMP}
+        "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     VERBATIM)
 add_custom_target(quorvel-deb ALL DEPENDS "${QUORVEL_DEB}")

@@ -21,22 +21,9 @@ set(lv2_binary "lib${QUORVEL_PRODUCT_NAME}.so")
 set_target_properties(Quorvel_LV2 PROPERTIES
     PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY "${QUORVEL_LV2_BUNDLE}")
 
-if(CMAKE_CROSSCOMPILING)
-    set(QUORVEL_NATIVE_LV2_TURTLE "" CACHE FILEPATH
-        "The build machine's quorvel-lv2-turtle, which describes the bundle")
-    if(NOT EXISTS "${QUORVEL_NATIVE_LV2_TURTLE}")
-        message(FATAL_ERROR "A cross build needs QUORVEL_NATIVE_LV2_TURTLE, the build "
-            "machine's quorvel-lv2-turtle (tools/arm64/build.sh passes it)")
-    endif()
-    set(turtle "${QUORVEL_NATIVE_LV2_TURTLE}")
-else()
-    set(turtle_sources "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2Turtle.cpp")
-    add_executable(quorvel-lv2-turtle ${turtle_sources})
-    quorvel_own_sources(${turtle_sources})
-    quorvel_link_shared_code(quorvel-lv2-turtle)
-    quorvel_identity_definitions(quorvel-lv2-turtle PRIVATE)
+quorvel_build_machine_tool(quorvel-lv2-turtle turtle "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2Turtle.cpp")
+if(TARGET quorvel-lv2-turtle)
     target_include_directories(quorvel-lv2-turtle PRIVATE "${CMAKE_CURRENT_LIST_DIR}/lv2")
-    set(turtle "$<TARGET_FILE:quorvel-lv2-turtle>")
 endif()
 
 set(QUORVEL_LV2_DESCRIPTION "${QUORVEL_LV2_BUNDLE}/manifest.ttl" "${QUORVEL_LV2_BUNDLE}/dsp.ttl"

@@ -102,6 +102,30 @@ function(quorvel_link_shared_code target)
         "$<TARGET_PROPERTY:Quorvel,COMPILE_DEFINITIONS>")
 endfunction()
 
+# A tool that writes files for the deliverables on the machine that builds
+# (quorvel-lv2-turtle, quorvel-vst3-presets): built here, or in a cross build
+# taken from the machine's own build, named by QUORVEL_NATIVE_<NAME> (for
+# quorvel-lv2-turtle QUORVEL_NATIVE_LV2_TURTLE; the cross-build scripts pass
+# them). Sets `variable` to the program to run.
+function(quorvel_build_machine_tool target variable)
+    string(REPLACE "quorvel-" "" name "${target}")
+    string(REPLACE "-" "_" name "${name}")
+    string(TOUPPER "QUORVEL_NATIVE_${name}" setting)
+    if(CMAKE_CROSSCOMPILING)
+        set(${setting} "" CACHE FILEPATH "The build machine's ${target}")
+        if(NOT EXISTS "${${setting}}")
+            message(FATAL_ERROR "A cross build needs ${setting}, the build machine's ${target}")
+        endif()
+        set(${variable} "${${setting}}" PARENT_SCOPE)
+        return()
+    endif()
+    add_executable(${target} ${ARGN})
+    quorvel_own_sources(${ARGN})
+    quorvel_link_shared_code(${target})
+    quorvel_identity_definitions(${target} PRIVATE)
+    set(${variable} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+endfunction()
+
 # The core under our own format layers (AAX, CLAP, LV2): compiled into each layer
 # and into the tests and tools that drive one.
 set(QUORVEL_HOSTED_SOURCES

@@ -26,6 +26,7 @@ if(TARGET Quorvel_VST3 AND QUORVEL_MAKENSIS)
     add_custom_command(OUTPUT "${QUORVEL_INSTALLER_FILE}"
         COMMAND "${QUORVEL_MAKENSIS}" -V2 -NOCD "${CMAKE_BINARY_DIR}/packaging/installer.nsi"
         DEPENDS Quorvel_VST3 Quorvel_CLAP "${CMAKE_BINARY_DIR}/packaging/installer.nsi"
+            "${QUORVEL_VST3_PRESETS_STAMP}"
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         VERBATIM)
     add_custom_target(quorvel-installer ALL DEPENDS "${QUORVEL_INSTALLER_FILE}")

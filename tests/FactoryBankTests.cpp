@@ -26,8 +26,10 @@ TEST(FactoryBank, IsInitFirstThenNamedPresetsWithinTheParametersRanges)
         SCOPED_TRACE(preset.name);
         const juce::String name(preset.name);
         EXPECT_TRUE(names.insert(name.toLowerCase()).second) << "named twice, in any case";
-        // --list-presets separates the columns by two spaces.
+        // --list-presets separates the columns by two spaces; the VST3
+        // preset files are named for the presets, on every system.
         EXPECT_FALSE(name.contains("  ") || name != name.trim() || name.isEmpty());
+        EXPECT_FALSE(name.containsAnyOf("/\\:*?\"<>|"));
         EXPECT_GT(juce::String(preset.description).length(), 20);
 
         std::set<juce::String> ids;

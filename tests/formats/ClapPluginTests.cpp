@@ -886,13 +886,13 @@ protected:
             return names;
         }
 
-        bool loadFactoryPreset(size_t index) override
+        bool loadFactoryPreset(const std::string& name) override
         {
-            const auto presets = clap_host::discoverPresets(*module);
-            return index < presets.size() &&
-                   plugin->loadPreset(presets[index].location, nullptr,
-                                      presets[index].key.c_str()) &&
-                   plugin->host.presetsLoaded == std::vector<std::string>{presets[index].key};
+            for (const auto& preset : clap_host::discoverPresets(*module))
+                if (preset.name == name)
+                    return plugin->loadPreset(preset.location, nullptr, preset.key.c_str()) &&
+                           plugin->host.presetsLoaded == std::vector<std::string>{preset.key};
+            return false;
         }
 
     private:

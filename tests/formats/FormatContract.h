@@ -60,10 +60,10 @@ public:
     virtual bool load(const std::vector<char>& state) = 0;
     // The editor's size as the host is told it, the editor opened and closed.
     virtual std::pair<int, int> editorSize() = 0;
-    // The factory presets' names as the format lists them (in the bank's
-    // order where the format has one), and one loaded the format's way.
+    // The factory presets' names as the format lists them, and one of them
+    // loaded the format's way.
     virtual std::vector<std::string> factoryPresets() { return {}; }
-    virtual bool loadFactoryPreset(size_t) { return false; }
+    virtual bool loadFactoryPreset(const std::string&) { return false; }
 };
 
 // What differs between the formats.
@@ -79,8 +79,11 @@ struct Format
     bool refusesDamagedState;
     // Blocks beyond the announced maximum: the VST3 and CLAP contracts forbid them.
     bool blocksBeyondTheMaximum;
-    // The format has a preset system of its own, which lists the factory bank.
+    // The format has a preset system of its own, which lists the factory
+    // bank; in the bank's order, unless it is a folder of files, which hosts
+    // list by name.
     bool listsFactoryPresets = true;
+    bool presetsAreFiles = false;
 };
 
 // Runs a layer as the cases say and counts what went wrong.
@@ -430,7 +433,16 @@ inline void listsAndLoadsTheFactoryBank(const Format& format)
     for (std::string name; std::getline(names, name);)
         bank.push_back(name);
     ASSERT_GE(bank.size(), 8u);
-    ASSERT_EQ(format.create()->factoryPresets(), bank);
+    auto listed = format.create()->factoryPresets();
+    if (format.presetsAreFiles)
+    {
+        auto sorted = bank;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(listed.begin(), listed.end());
+        ASSERT_EQ(listed, sorted);
+    }
+    else
+        ASSERT_EQ(listed, bank);
 
     const auto input = float_wav::read((folder / "in.wav").string());
     for (size_t index = 0; index < bank.size(); ++index)
@@ -438,7 +450,7 @@ inline void listsAndLoadsTheFactoryBank(const Format& format)
         SCOPED_TRACE(bank[index]);
         auto layer = format.create();
         layer->prepare(48000.0, 512, 2);
-        ASSERT_TRUE(layer->loadFactoryPreset(index));
+        ASSERT_TRUE(layer->loadFactoryPreset(bank[index]));
         const auto output = processAll(*layer, input.samples, 512);
         layer->release();
         expectTheRenderToolsOutput(

@@ -14,8 +14,9 @@ function(quorvel_add_vst3_tests target reference)
     target_compile_definitions(${target} PRIVATE
         RELEASE=1
         QUORVEL_VST3_BINARY="$<TARGET_FILE:Quorvel_VST3>"
+        QUORVEL_VST3_PRESETS="${QUORVEL_VST3_PRESETS}"
         QUORVEL_REFERENCE_DIR="${reference}")
-    add_dependencies(${target} Quorvel_VST3)
+    add_dependencies(${target} Quorvel_VST3 Quorvel_VST3_presets)
 endfunction()
 
 function(quorvel_add_clap_tests target reference)

@@ -2,6 +2,8 @@
 // independently of the wrappers that built them: identity, parameters, state
 // and audio, compared with the render tool's output for the same settings.
 
+#include "Vst3PresetFile.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -207,6 +209,72 @@ TEST_P(JuceHost, StateMovesBetweenInstancesAndAudioMatchesTheRenderTool)
     EXPECT_GT(output.getMagnitude(0, frames), 0.5f);
 
     folder.deleteRecursively();
+}
+
+// The factory bank as JUCE's hosting finds it: a VST3 preset file read by
+// JUCE's own preset reader gives back the component state the file holds;
+// the LV2 presets are the plug-in's programs, and choosing one sets its values.
+TEST_P(JuceHost, ReadsTheFactoryPresets)
+{
+    std::vector<juce::File> files;
+    for (const auto& file : juce::File(QUORVEL_VST3_PRESETS)
+                                .findChildFiles(juce::File::findFiles, false, "*.vstpreset"))
+        files.push_back(file);
+    ASSERT_GE(files.size(), 8u);
+    auto instance = instantiate();
+    ASSERT_NE(instance, nullptr);
+
+    if (juce::String(GetParam().name) == "LV2")
+    {
+        juce::StringArray programs, bank;
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            programs.add(instance->getProgramName(i));
+        const int drumBus = programs.indexOf("Drum Bus Clip");
+        ASSERT_GE(drumBus, 0);
+        instance->setCurrentProgram(drumBus);
+        for (const auto& file : files)
+            bank.add(file.getFileNameWithoutExtension());
+        programs.sort(false);
+        bank.sort(false);
+        EXPECT_EQ(programs, bank);
+        EXPECT_NEAR(parameterNamed(*instance, "Clip")->getValue(), 4.0f / 15.0f, 1e-6f);
+        EXPECT_NEAR(parameterNamed(*instance, "Clip Curve")->getValue(), 0.85f, 1e-6f);
+        return;
+    }
+
+    // JUCE hands its VST3 client to the visitor for the call's length.
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor(const std::vector<juce::File>& presetFiles) : files(presetFiles) {}
+
+        void visitVST3Client(const VST3Client& client) override
+        {
+            visited = true;
+            for (const auto& file : files)
+            {
+                SCOPED_TRACE(file.getFileName());
+                juce::MemoryBlock bytes;
+                ASSERT_TRUE(file.loadFileAsData(bytes));
+                ASSERT_TRUE(client.setPreset(bytes));
+                const auto ours = parse(bytes);
+                const auto juces = parse(client.getPreset());
+                ASSERT_TRUE(ours.has_value() && juces.has_value());
+                EXPECT_EQ(juces->classId, ours->classId);
+                EXPECT_EQ(juces->chunks.at("Comp"), ours->chunks.at("Comp"));
+            }
+        }
+
+        static std::optional<vst3_preset::File> parse(const juce::MemoryBlock& bytes)
+        {
+            const auto* data = static_cast<const char*>(bytes.getData());
+            return vst3_preset::parse({data, data + bytes.getSize()});
+        }
+
+        const std::vector<juce::File>& files;
+        bool visited = false;
+    } visitor(files);
+    instance->getExtensions(visitor);
+    EXPECT_TRUE(visitor.visited);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, JuceHost, testing::ValuesIn(hostedFormats()), formatName);

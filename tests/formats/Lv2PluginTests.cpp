@@ -606,10 +606,12 @@ protected:
             return labels;
         }
 
-        bool loadFactoryPreset(size_t index) override
+        bool loadFactoryPreset(const std::string& name) override
         {
-            const auto presets = plugin->presets();
-            return index < presets.size() && plugin->loadPreset(presets[index].first);
+            for (const auto& [address, label] : plugin->presets())
+                if (label == name)
+                    return plugin->loadPreset(address);
+            return false;
         }
 
     private:

@@ -7,6 +7,7 @@
 #include "ParameterIds.h"
 #include "SettingsFileGuard.h"
 #include "Vst3Host.h"
+#include "Vst3PresetFile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -213,6 +214,17 @@ protected:
     static constexpr const auto& componentId = vst3_host::componentId;
     static constexpr const auto& controllerId = vst3_host::controllerId;
 };
+// The factory presets the build writes for hosts' preset folders.
+std::vector<std::filesystem::path> presetFiles()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_VST3_PRESETS))
+        if (entry.path().extension() == ".vstpreset")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 } // namespace
 
 TEST_F(Vst3Bundle, LivesInTheStandardBundleLayout)
@@ -323,6 +335,33 @@ TEST_F(Vst3Bundle, ComponentHasOneAudioBusEachWayAndNoEvents)
     EXPECT_EQ(instance.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultTrue);
     EXPECT_NE(instance.processor->setBusArrangements(&mono, 1, &stereo, 1), kResultTrue);
     release(instance);
+}
+
+// Each file is for this plug-in's component and holds what the component
+// itself saves once it has loaded the file: a host that saves the preset
+// again writes the same bytes.
+TEST_F(Vst3Bundle, EachPresetFileHoldsTheStateTheComponentSavesWithIt)
+{
+    char componentClass[33] = {};
+    FUID::fromTUID(vst3_host::componentId).toString(componentClass);
+    const auto files = presetFiles();
+    ASSERT_GE(files.size(), 8u);
+    for (const auto& path : files)
+    {
+        SCOPED_TRACE(path.filename().string());
+        const auto preset = vst3_preset::read(path.string());
+        ASSERT_TRUE(preset.has_value());
+        EXPECT_EQ(preset->classId, componentClass);
+        ASSERT_EQ(preset->chunks.count("Comp"), 1u);
+        auto component = preset->chunks.at("Comp");
+
+        auto instance = createInstance();
+        MemoryStream stream(component.data(), static_cast<TSize>(component.size()));
+        ASSERT_EQ(instance.component->setState(&stream), kResultOk);
+        MemoryStream saved;
+        ASSERT_EQ(instance.component->getState(&saved), kResultOk);
+        EXPECT_EQ(streamBytes(saved), component);
+    }
 }
 
 TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
@@ -501,6 +540,23 @@ protected:
             return {size.getWidth(), size.getHeight()};
         }
 
+        // A host lists a VST3 plug-in's presets by their files' names.
+        std::vector<std::string> factoryPresets() override
+        {
+            std::vector<std::string> names;
+            for (const auto& file : presetFiles())
+                names.push_back(file.stem().string());
+            return names;
+        }
+
+        bool loadFactoryPreset(const std::string& name) override
+        {
+            const auto preset = vst3_preset::read(
+                (std::filesystem::path(QUORVEL_VST3_PRESETS) / (name + ".vstpreset")).string());
+            return preset.has_value() && preset->chunks.count("Comp") == 1 &&
+                   load(preset->chunks.at("Comp"));
+        }
+
     private:
         static Vst::ParamID idOf(const char* id)
         {
@@ -517,7 +573,8 @@ TEST_P(Vst3Contract, Holds)
                     /* hostBypassInState */ true,
                     /* refusesDamagedState */ false,
                     /* blocksBeyondTheMaximum */ false,
-                    /* listsFactoryPresets */ false});
+                    /* listsFactoryPresets */ true,
+                    /* presetsAreFiles */ true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst3Bundle, Vst3Contract, testing::ValuesIn(format_contract::checks()),

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package, checked without touching the system: its file list is
-# exactly the deliverables, built for the package's architecture, its
+# exactly the deliverables (the factory presets among them), built for the package's architecture, its
 # declared dependencies are satisfiable here, and, unpacked into a temporary
 # root, its LV2 bundle passes lv2info, its VST3 bundle loads in the bundle
 # tests and, given the check, Qtractor's scanner finds its CLAP plug-in.
@@ -28,23 +28,6 @@ arm64) vst3_folder=aarch64-linux machine="ARM aarch64" ;;
 esac
 vst3_binary="usr/lib/vst3/$name.vst3/Contents/$vst3_folder/$name.so"
 
-echo "== file list"
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
-    sed 's/ -> .*//' | sort)
-expected=$(printf '%s\n' \
-    "./usr/bin/brask-quorvel" \
-    "./usr/bin/quorvel-render" \
-    "./usr/lib/clap/$name.clap" \
-    "./usr/lib/lv2/$name.lv2/dsp.ttl" \
-    "./usr/lib/lv2/$name.lv2/lib$name.so" \
-    "./usr/lib/lv2/$name.lv2/manifest.ttl" \
-    "./usr/lib/lv2/$name.lv2/presets.ttl" \
-    "./usr/lib/lv2/$name.lv2/ui.ttl" \
-    "./$vst3_binary" | sort)
-echo "$files"
-[ "$files" = "$expected" ] || fail "unexpected files; expected:
-$expected"
-
 echo "== control"
 dpkg-deb -f "$deb" Package Version Architecture Depends
 [ "$(dpkg-deb -f "$deb" Package)" = brask-quorvel ] || fail "wrong package name"
@@ -63,6 +46,30 @@ rm -f /tmp/quorvel-deb-sim.$$
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+
+# The factory presets' files, named as the packaged render tool lists them.
+presets=()
+while IFS= read -r preset; do
+    presets+=("./usr/share/vst3/presets/${QUORVEL_COMPANY_NAME:?}/$name/$preset.vstpreset")
+done < <("${emulator[@]}" "$root/usr/bin/quorvel-render" --list-presets | sed -E 's/ {2,}.*$//')
+[ "${#presets[@]}" -ge 8 ] || fail "the packaged render tool lists no factory bank"
+echo "== file list"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
+    sed 's/ -> .*//' | sort)
+expected=$(printf '%s\n' \
+    "./usr/bin/brask-quorvel" \
+    "./usr/bin/quorvel-render" \
+    "./usr/lib/clap/$name.clap" \
+    "./usr/lib/lv2/$name.lv2/dsp.ttl" \
+    "./usr/lib/lv2/$name.lv2/lib$name.so" \
+    "./usr/lib/lv2/$name.lv2/manifest.ttl" \
+    "./usr/lib/lv2/$name.lv2/presets.ttl" \
+    "./usr/lib/lv2/$name.lv2/ui.ttl" \
+    "./$vst3_binary" \
+    "${presets[@]}" | sort)
+echo "$files"
+[ "$files" = "$expected" ] || fail "unexpected files; expected:
+$expected"
 
 echo "== every program and plug-in built for $architecture"
 for binary in usr/bin/brask-quorvel usr/bin/quorvel-render "usr/lib/clap/$name.clap" \

@@ -14,6 +14,10 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
 files=$(cd "$prefix" && find . -type f | sort)
+presets=()
+while IFS= read -r preset; do
+    presets+=("./share/vst3/presets/${QUORVEL_COMPANY_NAME:?}/$name/$preset.vstpreset")
+done < <("$prefix/bin/quorvel-render" --list-presets | sed -E 's/ {2,}.*$//')
 expected=$(printf '%s\n' \
     "./bin/brask-quorvel" \
     "./bin/quorvel-render" \
@@ -23,7 +27,8 @@ expected=$(printf '%s\n' \
     "./lib/lv2/$name.lv2/manifest.ttl" \
     "./lib/lv2/$name.lv2/presets.ttl" \
     "./lib/lv2/$name.lv2/ui.ttl" \
-    "./lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" | sort)
+    "./lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" \
+    "${presets[@]}" | sort)
 echo "$files"
 [ "$files" = "$expected" ] || fail "unexpected files; expected:
 $expected"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: a silent install
-# places exactly the VST3 bundle's files and the CLAP file and registers the
-# uninstaller; the installed plug-ins load in the VST3 and CLAP host checks
+# places exactly the VST3 bundle's files, the CLAP file and the factory
+# presets and registers the uninstaller; the installed plug-ins load in the VST3 and CLAP host checks
 # and process audio; /D= chooses another folder for the bundle;
 # installing over an older copy replaces it in place; the uninstaller removes
 # every installed file and its registry entry.
 #   installer-check.sh SETUP.EXE VST3-TESTS.EXE BUILT-DLL WINE-RUN.SH CLAP-TESTS.EXE BUILT-CLAP
+#                      BUILT-PRESETS-FOLDER
 # The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
 name=${QUORVEL_PRODUCT_NAME:?}
@@ -15,6 +16,7 @@ built_dll=$3
 wine_run=$4
 clap_tests=$5
 built_clap=$6
+built_presets=$7
 
 # Run under xvfb-run: one display for the whole check.
 export QUORVEL_WINE_KEEP_DISPLAY=1
@@ -34,6 +36,8 @@ dll="$bundle/Contents/x86_64-win/$name.vst3"
 clap_folder="$drive/Program Files/Common Files/CLAP"
 clap="$clap_folder/$name.clap"
 uninstaller="$drive/Program Files/${QUORVEL_COMPANY_NAME:?}/$name/Uninstall $name.exe"
+preset_root="$drive/ProgramData/VST3 Presets"
+presets="$preset_root/$QUORVEL_COMPANY_NAME/$name"
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
 
 fail() { echo "installer check: $*" >&2; exit 1; }
@@ -48,6 +52,9 @@ cmp -s "$dll" "$built_dll" || fail "the installed DLL is not the built one"
 [ "$(files_under "$clap_folder")" = "./$name.clap" ] ||
     fail "the CLAP folder holds: $(files_under "$clap_folder")"
 cmp -s "$clap" "$built_clap" || fail "the installed CLAP file is not the built one"
+[ "$(files_under "$preset_root")" = "$(files_under "$built_presets/../..")" ] ||
+    fail "the VST3 preset folder holds: $(files_under "$preset_root")"
+diff -r "$presets" "$built_presets" > /dev/null || fail "the installed presets are not the built ones"
 [ -f "$uninstaller" ] || fail "no uninstaller"
 registry=$(wine reg query "$key" 2>&1 | tr -d '\r')
 echo "$registry"
@@ -66,8 +73,10 @@ QUORVEL_CLAP_BINARY="C:\\Program Files\\Common Files\\CLAP\\$name.clap" \
 echo "== install over an older copy"
 printf 'an older build' > "$dll"
 printf 'an older build' > "$clap"
+printf 'an older build' > "$presets/A Retired Preset.vstpreset"
 wine "$setup" /S
 settle
+diff -r "$presets" "$built_presets" > /dev/null || fail "the upgrade left: $(files_under "$presets")"
 cmp -s "$dll" "$built_dll" || fail "the older copy was not replaced"
 cmp -s "$clap" "$built_clap" || fail "the older CLAP file was not replaced"
 [ "$(files_under "$vst3_folder")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
@@ -78,6 +87,7 @@ wine "$uninstaller" /S
 settle
 [ ! -e "$bundle" ] || fail "the bundle is still there: $(files_under "$bundle")"
 [ ! -e "$clap_folder" ] || fail "the CLAP folder is still there: $(files_under "$clap_folder")"
+[ ! -e "$preset_root" ] || fail "the presets are still there: $(files_under "$preset_root")"
 [ ! -e "$drive/Program Files/$QUORVEL_COMPANY_NAME" ] || fail "the uninstaller's folder is still there"
 if wine reg query "$key" > /dev/null 2>&1; then
     fail "the uninstall entry is still registered"

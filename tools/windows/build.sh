@@ -12,5 +12,6 @@ tools/windows/build-deps.sh "$deps"
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WINDOWS_DEPS="$deps" -DQUORVEL_BUILD_BENCH=OFF \
     -DQUORVEL_NATIVE_RENDER_TOOL="$PWD/build/quorvel-render" \
+    -DQUORVEL_NATIVE_VST3_PRESETS="$PWD/build/quorvel-vst3-presets" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 cmake --build build-win
