@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandFilter.h"
 #include "ProcessSetup.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -16,8 +17,9 @@ namespace Dsp
 // What makes it cheaper: the filters' zero taps are skipped and their
 // symmetric pairs folded, as JUCE does, but the state lives in a linear
 // history that moves once per block instead of once per sample, and each
-// tap is applied to sixteen consecutive outputs at a time, which the
-// compiler vectorises.
+// tap is applied to 16 or 32 consecutive outputs at a time, in explicit
+// vectors across outputs (HalfBandFilter.h). The kernel is the one in use
+// when prepare() is called.
 //
 //   prepare(setup)              designs the filters, sizes for the setup
 //   reset()                     clears the filters' state
@@ -48,19 +50,6 @@ public:
     void processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept;
 
 private:
-    // One half-band filter: the taps that are not zero, as symmetric pairs
-    // (first tap of each pair), and the centre tap.
-    struct HalfBand
-    {
-        std::vector<float> pairTaps;
-        float centreTap = 0.0f;
-        int span = 0; // input samples a sum spans: twice the pairs
-
-        void design(float transitionWidth, float stopbandDb);
-        // out[i] = sum over pairs p of (x[i + p] + x[i + span - 1 - p]) * tap[p]
-        void filter(const float* history, float* out, int n) const noexcept;
-    };
-
     // A channel's inputs to one filter: the last `kept` samples of earlier
     // blocks, then this block's.
     struct History
@@ -73,7 +62,8 @@ private:
         void advance(int n) noexcept;
     };
 
-    HalfBand up, down;
+    HalfBandTaps up, down;
+    PairFilter filter = nullptr;
     int oddDelay = 0;
     int latency = 0;
     int maximumBlock = 0;
