@@ -1,261 +1,275 @@
-// Cost of the clipping chain per sample frame, beside two yardsticks measured
-// in the same run: a plain gain-and-hard-clip loop, and JUCE's 2x oversampler
-// alone. Prints figures and ratios; it never fails on them.
+// The clipping chain's cost per stereo frame, whole and stage by stage, on a
+// program-like signal that changes from block to block (so the knee, the
+// fast path below it and the meters work as they do in use), HQ off and on,
+// in host blocks of 64 and 512 frames, at clip amounts of 0, 6 and 12 dB.
+// JUCE's own 2x oversampler is measured beside ours. Prints figures; it never
+// fails on them.
+
+#include "BenchSupport.h"
 
 #include "processor/ClipActivityMeter.h"
 #include "processor/ClipChain.h"
+#include "processor/ClipCurve.h"
+#include "processor/HalfBandFilter.h"
 
 #include <benchmark/benchmark.h>
-#include <iomanip>
-#include <iostream>
-#include <map>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using bench::Case;
+using bench::Runner;
+using bench::SignalReader;
 
-void fillNoise(juce::AudioBuffer<float>& buffer, float amplitude)
+struct Shape
 {
-    juce::Random random(99);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample(channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-}
+    bool hq;
+    int block;
+    float clipDb;
+    Dsp::FilterKernel kernel = Dsp::filterKernelsHere().back();
 
-void finish(benchmark::State& state, int block)
-{
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
-}
-
-// The chain prepared as the processor prepares it, with its level meters.
-struct PreparedChain
-{
-    PreparedChain(bool hq, int channels, int block, float driveDecibels)
-    {
-        Dsp::ClipChain::Settings settings;
-        settings.quality = hq ? 1 : 0;
-        settings.drive = juce::Decibels::decibelsToGain(driveDecibels);
-        clipper.set(settings);
-        clipper.prepare({sampleRate, block, channels});
-        inputLevels.prepare(sampleRate);
-        outputLevels.prepare(sampleRate);
-    }
-
-    void process(juce::AudioBuffer<float>& buffer)
-    {
-        clipper.process(buffer, inputLevels, outputLevels);
-    }
-
-    Dsp::ClipChain clipper;
-    Dsp::LevelPair inputLevels, outputLevels;
+    int workingFrames() const { return hq ? 2 * block : block; }
+    float drive() const { return juce::Decibels::decibelsToGain(clipDb); }
 };
 
-void chain(benchmark::State& state)
+std::string nameOf(const char* what, const Shape& shape, bool withClip = true)
 {
-    const bool hq = state.range(0) != 0;
-    const int channels = static_cast<int>(state.range(1));
-    const int block = static_cast<int>(state.range(2));
-    const bool clipping = state.range(3) != 0;
-
-    PreparedChain prepared(hq, channels, block, clipping ? 6.0f : 0.0f);
-
-    // Processed in place over and over. With 6 dB of drive the clipped output
-    // clips again on every pass, so the clip-activity meter works every frame;
-    // without drive, noise at half scale never reaches the knee.
-    juce::AudioBuffer<float> buffer(channels, block);
-    fillNoise(buffer, clipping ? 0.9f : 0.5f);
-    for (auto _ : state)
-    {
-        prepared.process(buffer);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    finish(state, block);
+    return std::string(what) + "/hq:" + (shape.hq ? "1" : "0") +
+           "/block:" + std::to_string(shape.block) +
+           (withClip ? "/clip:" + std::to_string(static_cast<int>(shape.clipDb)) : "");
 }
 
-void plainGainAndClip(benchmark::State& state)
+// Where the half-band filter runs, which of its kernels ran is part of the name.
+std::string withKernel(const std::string& name, const Shape& shape)
 {
-    const int channels = static_cast<int>(state.range(1));
-    const int block = static_cast<int>(state.range(2));
-    juce::AudioBuffer<float> buffer(channels, block);
-    fillNoise(buffer, 0.9f);
-    const float gain = 1.0001f;
-    for (auto _ : state)
-    {
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            float* samples = buffer.getWritePointer(channel);
-            for (int i = 0; i < block; ++i)
-                samples[i] = std::clamp(samples[i] * gain, -1.0f, 1.0f);
-        }
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    finish(state, block);
+    return shape.hq ? name + "/" + Dsp::nameOf(shape.kernel) : name;
 }
 
-void oversamplerAlone(benchmark::State& state)
+juce::AudioBuffer<float> view(SignalReader& reader)
 {
-    const int channels = static_cast<int>(state.range(1));
-    const int block = static_cast<int>(state.range(2));
-    using Oversampling = juce::dsp::Oversampling<float>;
-    Oversampling oversampler(static_cast<size_t>(channels), 1,
-                             Oversampling::filterHalfBandFIREquiripple, true, true);
-    oversampler.initProcessing(static_cast<size_t>(block));
-    juce::AudioBuffer<float> buffer(channels, block);
-    fillNoise(buffer, 0.9f);
-    juce::dsp::AudioBlock<float> audio(buffer);
-    for (auto _ : state)
-    {
-        auto up = oversampler.processSamplesUp(audio);
-        benchmark::DoNotOptimize(up.getChannelPointer(0));
-        oversampler.processSamplesDown(audio);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    finish(state, block);
+    return juce::AudioBuffer<float>(reader.channels(), 2, reader.frames());
 }
 
-// The clip-activity meter by itself, fed what the chain feeds it while
-// clipping (an overshoot in most frames): its update after every frame of the
-// clip stage, twice per host frame with HQ on, is sequential by definition
-// (a running RMS, then an instant-rise, linear-fall ramp), so it is a floor
-// under the whole chain. Measured per host frame.
-void clipActivityMeterAlone(benchmark::State& state)
-{
-    const bool hq = state.range(0) != 0;
-    const int block = static_cast<int>(state.range(2));
-    const int frames = hq ? 2 * block : block;
-    std::vector<float> overshoots(static_cast<size_t>(frames));
-    juce::Random random(7);
-    for (auto& overshoot : overshoots)
-        overshoot = random.nextFloat() < 0.8f ? -0.5f * random.nextFloat() : 0.0f;
-    Dsp::ClipActivityMeter meter;
-    meter.prepare(sampleRate, frames);
-    for (auto _ : state)
-    {
-        meter.process(overshoots.data(), frames);
-        benchmark::DoNotOptimize(meter.getCurrentValue());
-    }
-    finish(state, block);
-}
-
-// Input at a denormal level (as a fade's tail or a silent track's dither
-// gives) against ordinary input: the chain as processBlock runs it, with
-// denormals flushed, stereo, 512 frames a block.
-void denormalInput(benchmark::State& state)
-{
-    const bool hq = state.range(0) != 0;
-    const bool denormal = state.range(1) != 0;
-    constexpr int channels = 2;
-    constexpr int block = 512;
-
-    PreparedChain prepared(hq, channels, block, 0.0f);
-
-    juce::AudioBuffer<float> source(channels, block);
-    fillNoise(source, denormal ? 1.0e-39f : 0.5f);
-    juce::AudioBuffer<float> buffer(channels, block);
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        for (int channel = 0; channel < channels; ++channel)
-            buffer.copyFrom(channel, 0, source, channel, 0, block);
-        prepared.process(buffer);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    finish(state, block);
-}
-
-void shapes(benchmark::internal::Benchmark* b, bool ofChain)
-{
-    const auto both = ofChain ? std::vector<int64_t>{0, 1} : std::vector<int64_t>{0};
-    for (const int64_t hq : both)
-        for (const int64_t channels : {1, 2})
-            for (const int64_t block : {64, 512, 2048})
-                for (const int64_t clipping : both)
-                    b->Args({hq, channels, block, clipping});
-    b->ArgNames({"hq", "ch", "block", "clipping"});
-}
-
-BENCHMARK(chain)->Apply([](auto* b) { shapes(b, true); });
-BENCHMARK(plainGainAndClip)->Apply([](auto* b) { shapes(b, false); });
-BENCHMARK(oversamplerAlone)->Apply([](auto* b) { shapes(b, false); });
-BENCHMARK(denormalInput)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hq", "denormal"});
-BENCHMARK(clipActivityMeterAlone)
-    ->ArgNames({"hq", "ch", "block"})
-    ->ArgsProduct({{0, 1}, {1}, {64, 512, 2048}});
-
-// Keeps every run's nanoseconds per frame so that ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter
+// The whole chain as the processor runs it: levels before and after, with
+// the processor's denormal mode.
+class WholeChain : public Runner
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    WholeChain(const Shape& shape, float inputScale) : reader(shape.block), scale(inputScale)
     {
-        for (const auto& run : runs)
-        {
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0.0)
-                nanosecondsPerFrame[run.benchmark_name()] = 1e9 / items->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
+        Dsp::useFilterKernel(shape.kernel);
+        Dsp::ClipChain::Settings settings;
+        settings.quality = shape.hq ? 1 : 0;
+        settings.drive = shape.drive();
+        chain.set(settings);
+        chain.prepare({bench::sampleRate, shape.block, 2});
+        inputLevels.prepare(bench::sampleRate);
+        outputLevels.prepare(bench::sampleRate);
     }
 
-    void printRatios() const
+    void nextBlock() override
     {
-        std::cout << "\nns per sample frame, and ratios to the floors\n"
-                  << "signal    ch  block  plain  HQ off  ratio   2x os  HQ on  ratio  meter off  "
-                     "meter on\n";
-        for (const int clipping : {0, 1})
-            for (const int channels : {1, 2})
-                for (const int block : {64, 512, 2048})
-                {
-                    const auto shape =
-                        "/ch:" + std::to_string(channels) + "/block:" + std::to_string(block);
-                    const auto floorShape = shape + "/clipping:0";
-                    const auto ownShape = shape + "/clipping:" + std::to_string(clipping);
-                    const double plain = find("plainGainAndClip/hq:0" + floorShape);
-                    const double off = find("chain/hq:0" + ownShape);
-                    const double os = find("oversamplerAlone/hq:0" + floorShape);
-                    const double on = find("chain/hq:1" + ownShape);
-                    const auto meterShape = "/ch:1/block:" + std::to_string(block);
-                    const double meterOff = find("clipActivityMeterAlone/hq:0" + meterShape);
-                    const double meterOn = find("clipActivityMeterAlone/hq:1" + meterShape);
-                    std::cout << std::fixed << std::setprecision(2)
-                              << (clipping != 0 ? "clipping" : "clean   ") << std::setw(4)
-                              << channels << std::setw(7) << block << std::setw(7) << plain
-                              << std::setw(8) << off << std::setw(7) << off / plain << "x"
-                              << std::setw(7) << os << std::setw(7) << on << std::setw(6) << on / os
-                              << "x";
-                    if (clipping != 0)
-                        std::cout << std::setw(11) << meterOff << std::setw(10) << meterOn;
-                    std::cout << "\n";
-                }
-        std::cout << "targets (clean signal): HQ off within 4x the plain loop, HQ on within "
-                     "0.4x the oversampler\n"
-                  << "meter: the clip-activity meter alone while clipping, ns per host frame; "
-                     "kept exactly as defined, it is the floor under every clipping figure\n";
-        std::cout << "denormal input, stereo 512, ns per frame (ordinary input beside it):";
-        for (const int hq : {0, 1})
-            std::cout << (hq != 0 ? "  HQ on " : "  HQ off ")
-                      << find("denormalInput/hq:" + std::to_string(hq) + "/denormal:1") << " ("
-                      << find("denormalInput/hq:" + std::to_string(hq) + "/denormal:0") << ")";
-        std::cout << "\n";
+        reader.advance();
+        auto buffer = view(reader);
+        if (scale != 1.0f)
+            buffer.applyGain(scale);
+        const juce::ScopedNoDenormals noDenormals;
+        chain.process(buffer, inputLevels, outputLevels);
     }
 
 private:
-    double find(const std::string& name) const
+    SignalReader reader;
+    float scale;
+    Dsp::ClipChain chain;
+    Dsp::LevelPair inputLevels, outputLevels;
+};
+
+// Up to twice the rate and back down, ours or JUCE's.
+class OurOversampler : public Runner
+{
+public:
+    explicit OurOversampler(const Shape& shape) : reader(shape.block)
     {
-        const auto found = nanosecondsPerFrame.find(name);
-        return found == nanosecondsPerFrame.end() ? 0.0 : found->second;
+        Dsp::useFilterKernel(shape.kernel);
+        oversampler.prepare({bench::sampleRate, shape.block, 2});
     }
 
-    std::map<std::string, double> nanosecondsPerFrame;
+    void nextBlock() override
+    {
+        reader.advance();
+        auto buffer = view(reader);
+        juce::dsp::AudioBlock<float> block(buffer);
+        oversampler.processSamplesUp(block);
+        oversampler.processSamplesDown(block);
+    }
+
+private:
+    SignalReader reader;
+    Dsp::HalfBandOversampler oversampler;
 };
+
+class JuceOversampler : public Runner
+{
+public:
+    explicit JuceOversampler(int block)
+        : reader(block),
+          oversampler(2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true)
+    {
+        oversampler.initProcessing(static_cast<size_t>(block));
+    }
+
+    void nextBlock() override
+    {
+        reader.advance();
+        auto buffer = view(reader);
+        juce::dsp::AudioBlock<float> block(buffer);
+        oversampler.processSamplesUp(block);
+        oversampler.processSamplesDown(block);
+    }
+
+private:
+    SignalReader reader;
+    juce::dsp::Oversampling<float> oversampler;
+};
+
+// The clip curve at the working rate, both channels, at a steady drive and
+// the default curve: what the chain's clip stage computes per sample.
+class ClipCurveStage : public Runner
+{
+public:
+    explicit ClipCurveStage(const Shape& shape)
+        : reader(shape.workingFrames()), drive(shape.drive()), knee(Dsp::kneeHalfWidth(0.8f))
+    {
+    }
+
+    void nextBlock() override
+    {
+        reader.advance();
+        for (float* samples : {reader.left(), reader.right()})
+            for (int i = 0; i < reader.frames(); ++i)
+                samples[i] = Dsp::softClip(drive * samples[i], knee);
+        benchmark::DoNotOptimize(reader.left());
+        benchmark::DoNotOptimize(reader.right());
+    }
+
+private:
+    SignalReader reader;
+    float drive, knee;
+};
+
+// The clip-activity meter at the working rate, fed the first channel's
+// overshoots at the given drive.
+class ClipActivityStage : public Runner
+{
+public:
+    explicit ClipActivityStage(const Shape& shape)
+        : reader(shape.workingFrames()), drive(shape.drive()),
+          overshoots(static_cast<size_t>(shape.workingFrames()))
+    {
+        meter.prepare(bench::sampleRate, shape.workingFrames());
+    }
+
+    void nextBlock() override
+    {
+        reader.advance();
+        for (int i = 0; i < reader.frames(); ++i)
+            overshoots[static_cast<size_t>(i)] = Dsp::overshoot(drive * reader.left()[i]);
+        meter.process(overshoots.data(), reader.frames());
+        benchmark::DoNotOptimize(meter.getCurrentValue());
+    }
+
+private:
+    SignalReader reader;
+    float drive;
+    std::vector<float> overshoots;
+    Dsp::ClipActivityMeter meter;
+};
+
+// The four level meters: input and output, left and right.
+class LevelStage : public Runner
+{
+public:
+    explicit LevelStage(int block) : reader(block)
+    {
+        inputLevels.prepare(bench::sampleRate);
+        outputLevels.prepare(bench::sampleRate);
+    }
+
+    void nextBlock() override
+    {
+        reader.advance();
+        const auto buffer = view(reader);
+        inputLevels.update(buffer);
+        outputLevels.update(buffer);
+        benchmark::DoNotOptimize(outputLevels.right.getCurrentValue());
+    }
+
+private:
+    SignalReader reader;
+    Dsp::LevelPair inputLevels, outputLevels;
+};
+
+template <typename Made, typename... Arguments> auto maker(Arguments... arguments)
+{
+    return [=]() -> std::unique_ptr<Runner> { return std::make_unique<Made>(arguments...); };
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    const int blocks[] = {64, 512};
+    const float clips[] = {0.0f, 6.0f, 12.0f};
+    // HQ with each kernel this machine runs, the fastest (the one in use) first.
+    auto kernels = Dsp::filterKernelsHere();
+    std::reverse(kernels.begin(), kernels.end());
+    for (const auto kernel : kernels)
+        for (const bool hq : {false, true})
+        {
+            if (!hq && kernel != kernels.front())
+                continue;
+            for (const int block : blocks)
+                for (const float clip : clips)
+                {
+                    const Shape shape{hq, block, clip, kernel};
+                    all.push_back({withKernel(nameOf("chain", shape), shape), block,
+                                   maker<WholeChain>(shape, 1.0f)});
+                }
+        }
+    for (const auto kernel : kernels)
+        for (const int block : blocks)
+        {
+            const Shape shape{true, block, 0.0f, kernel};
+            all.push_back({withKernel(nameOf("oversampler", shape, false), shape), block,
+                           maker<OurOversampler>(shape)});
+        }
+    for (const int block : blocks)
+        all.push_back({"juceOversampler/hq:1/block:" + std::to_string(block), block,
+                       maker<JuceOversampler>(block)});
+    for (const bool hq : {false, true})
+        for (const int block : blocks)
+            for (const float clip : clips)
+            {
+                const Shape shape{hq, block, clip};
+                all.push_back({nameOf("clipCurve", shape), block, maker<ClipCurveStage>(shape)});
+                all.push_back(
+                    {nameOf("clipActivityMeter", shape), block, maker<ClipActivityStage>(shape)});
+            }
+    for (const int block : blocks)
+        all.push_back(
+            {nameOf("levels", {false, block, 0.0f}, false), block, maker<LevelStage>(block)});
+    // The same signal at a denormal level, as a fade's tail gives: the cost
+    // must not change.
+    for (const bool hq : {false, true})
+    {
+        const Shape shape{hq, 512, 0.0f};
+        all.push_back({withKernel(nameOf("chainDenormalInput", shape, false), shape), 512,
+                       maker<WholeChain>(shape, 1.0e-39f)});
+    }
+    return all;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    static const auto all = cases();
+    return bench::run(argc, argv, all);
 }
