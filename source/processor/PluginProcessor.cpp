@@ -34,7 +34,10 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
                                 {&clipCurve, clipCurveInfo.id},
                                 {&clipBypass, clipBypassInfo.id},
                                 {&quality, qualityInfo.id}})
+    {
         followed->parameter = valueTreeState.getParameter(id);
+        followed->asFloat = dynamic_cast<const juce::AudioParameterFloat*>(followed->parameter);
+    }
     // HQ changes the latency, which hosts must hear of even while no audio runs.
     valueTreeState.addParameterListener(qualityInfo.id, this);
 }
@@ -66,8 +69,23 @@ int QuorvelAudioProcessor::wantedLatencySamples() const noexcept
     return quality.read() != 0.0f ? Dsp::ClipChain::highQualityLatency() : 0;
 }
 
+bool QuorvelAudioProcessor::takeStoredValues() noexcept
+{
+    bool changed = false;
+    size_t index = 0;
+    for (const auto* followed : {&input, &output, &clip, &clipCurve, &clipBypass, &quality})
+    {
+        const float now = followed->stored();
+        // Written so that a value that is not a number counts as a change.
+        changed = changed || !(now == followedStored[index]);
+        followedStored[index++] = now;
+    }
+    return changed;
+}
+
 void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
+    takeStoredValues();
     following = currentSettings();
     const Dsp::ProcessSetup setup{sampleRate, samplesPerBlock,
                                   juce::jmax(1, getTotalNumInputChannels())};
@@ -128,7 +146,10 @@ void QuorvelAudioProcessor::startAfreshIfAsked() noexcept
 
 void QuorvelAudioProcessor::followParameters() noexcept
 {
-    // Only a change reaches the chain.
+    // Only a change reaches the chain, and the conversions from what the
+    // parameters keep to the chain's settings run only for a change too.
+    if (!takeStoredValues())
+        return;
     auto now = currentSettings();
     if (now.inputGain != following.inputGain)
         chain.setInputGain(now.inputGain);

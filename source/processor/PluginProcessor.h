@@ -9,6 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 // The one input and one output bus of a mono (1) or stereo (2) layout, the
 // two layouts the processor accepts.
 juce::AudioProcessor::BusesLayout matchingBusesLayout(int channels);
@@ -101,11 +103,23 @@ private:
     struct Followed
     {
         const juce::RangedAudioParameter* parameter = nullptr;
+        const juce::AudioParameterFloat* asFloat = nullptr; // null for a switch
         float read() const noexcept { return parameter->convertFrom0to1(parameter->getValue()); }
+        // What the parameter keeps, read cheaply: a float parameter its plain
+        // value, a switch its normalised one. read() is a function of it.
+        float stored() const noexcept
+        {
+            return asFloat != nullptr ? asFloat->get() : parameter->getValue();
+        }
     };
     Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
-    // Audio thread: the settings the chain was last given.
+    // Audio thread: the settings the chain was last given, and what the
+    // parameters kept when they were worked out. Taking the kept values
+    // before the settings means that a change in between is seen again.
     Dsp::ClipChain::Settings following;
+    std::array<float, 6> followedStored{};
+    // Takes what the parameters keep now; whether any of it has changed.
+    bool takeStoredValues() noexcept;
 
     bool qualityHeld = false;
     // Whether a block (processed or bypassed) has run since prepareToPlay:
