@@ -506,7 +506,10 @@ void Instance::queue(EditorChange change)
 
 void Instance::sendEditorChanges(const Clap::OutputEvents* out)
 {
-    if (out == nullptr)
+    // Most blocks have nothing to send: that is told by four loads.
+    if (out == nullptr ||
+        (editorFifo.getNumReady() == 0 &&
+         (overflow.begins.load() | overflow.values.load() | overflow.ends.load()) == 0))
         return;
     const auto send = [this, out](uint16_t type, int index, float normalised)
     {
