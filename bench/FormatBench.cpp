@@ -83,6 +83,10 @@ public:
         processor->setBusArrangements(&stereo, 1, &stereo, 1);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, bench::sampleRate};
         processor->setupProcessing(setup);
+        // A host activates the buses it connects; JUCE leaves inactive ones
+        // unprocessed.
+        component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
         component->setActive(true);
         processor->setProcessing(true);
     }
