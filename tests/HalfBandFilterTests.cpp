@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <sstream>
 
 namespace
 {
@@ -132,11 +134,14 @@ std::string firstDifference(const Loop& loop)
                 for (int i = 0; i < n; ++i)
                     if (std::memcmp(&actual[static_cast<size_t>(i)],
                                     &expected[static_cast<size_t>(i)], sizeof(float)) != 0)
-                        return std::string(taps == &upTaps() ? "up" : "down") + " filter, " +
-                               signal.name + ", n " + std::to_string(n) + ", output " +
-                               std::to_string(i) + ": " +
-                               std::to_string(actual[static_cast<size_t>(i)]) + " vs " +
-                               std::to_string(expected[static_cast<size_t>(i)]);
+                    {
+                        std::ostringstream where;
+                        where << (taps == &upTaps() ? "up" : "down") << " filter, " << signal.name
+                              << ", n " << n << ", output " << i << ": " << std::setprecision(9)
+                              << actual[static_cast<size_t>(i)] << " vs "
+                              << expected[static_cast<size_t>(i)];
+                        return where.str();
+                    }
             }
         }
     return {};
