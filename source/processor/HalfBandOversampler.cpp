@@ -1,7 +1,48 @@
 #include "HalfBandOversampler.h"
 
+#include "VectorClones.h"
+
 namespace Dsp
 {
+namespace
+{
+// The moves around the filters, in loops of their own so that they are
+// compiled for AVX2 too where the machine has it.
+QUORVEL_VECTOR_CLONES void scaled(const float* __restrict in, float gain, float* __restrict out,
+                                  int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = gain * in[i];
+}
+
+QUORVEL_VECTOR_CLONES void interleave(const float* __restrict even, const float* __restrict odd,
+                                      float oddGain, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i] * oddGain;
+    }
+}
+
+QUORVEL_VECTOR_CLONES void deinterleave(const float* __restrict in, float* __restrict even,
+                                        float* __restrict odd, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        even[i] = in[2 * i];
+        odd[i] = in[2 * i + 1];
+    }
+}
+
+QUORVEL_VECTOR_CLONES void addScaled(const float* __restrict sums, const float* __restrict odd,
+                                     float oddGain, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = sums[i] + odd[i] * oddGain;
+}
+} // namespace
+
 void HalfBandOversampler::History::prepare(int keep, int maximumFrames)
 {
     kept = keep;
@@ -71,21 +112,14 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
     {
         auto& history = upInputs[channel];
         const float* in = input.getChannelPointer(channel);
-        float* incoming = history.incoming();
         // The zero-stuffed signal is scaled by 2 to keep the passband gain.
-        for (int i = 0; i < n; ++i)
-            incoming[i] = 2.0f * in[i];
+        scaled(in, 2.0f, history.incoming(), n);
 
         filter(up.pairs.data(), static_cast<int>(up.pairs.size()), up.span, history.samples.data(),
                sums.data(), n);
 
-        float* out = working.getWritePointer(static_cast<int>(channel));
-        const float* delayed = history.samples.data() + up.span / 2;
-        for (int i = 0; i < n; ++i)
-        {
-            out[2 * i] = sums[static_cast<size_t>(i)];
-            out[2 * i + 1] = delayed[i] * up.centre;
-        }
+        interleave(sums.data(), history.samples.data() + up.span / 2, up.centre,
+                   working.getWritePointer(static_cast<int>(channel)), n);
         history.advance(n);
     }
     return juce::dsp::AudioBlock<float>(working)
@@ -103,22 +137,14 @@ void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& outpu
     {
         auto& even = downEvenInputs[channel];
         auto& odd = downOddInputs[channel];
-        const float* in = working.getReadPointer(static_cast<int>(channel));
-        float* evenIncoming = even.incoming();
-        float* oddIncoming = odd.incoming();
-        for (int i = 0; i < n; ++i)
-        {
-            evenIncoming[i] = in[2 * i];
-            oddIncoming[i] = in[2 * i + 1];
-        }
+        deinterleave(working.getReadPointer(static_cast<int>(channel)), even.incoming(),
+                     odd.incoming(), n);
 
         filter(down.pairs.data(), static_cast<int>(down.pairs.size()), down.span,
                even.samples.data(), sums.data(), n);
 
-        float* out = output.getChannelPointer(channel);
-        const float* oddDelayed = odd.samples.data();
-        for (int i = 0; i < n; ++i)
-            out[i] = sums[static_cast<size_t>(i)] + oddDelayed[i] * down.centre;
+        addScaled(sums.data(), odd.samples.data(), down.centre, output.getChannelPointer(channel),
+                  n);
 
         even.advance(n);
         odd.advance(n);
