@@ -2,6 +2,7 @@
 
 #include "HostBypassState.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlob.h"
 
 HostedInstance::HostedInstance(std::unique_ptr<QuorvelAudioProcessor> processor)
     : quorvel(std::move(processor))
@@ -71,8 +72,12 @@ bool HostedInstance::loadState(const void* data, size_t size, BypassInState with
     auto bypass = false;
     if (withBypass == BypassInState::yes)
     {
+        // Read exactly: the processor's blob, then the bypass as we write it,
+        // or the blob alone. Bytes that neither accounts for (a trailer cut
+        // short, anything appended) make the state malformed rather than a
+        // blob without a bypass.
         const auto parts = HostBypassState::split(data, size);
-        if (!parts.has_value())
+        if (!parts.has_value() || !isWholeStateBlob(data, parts->processorBytes))
             return false;
         processorBytes = parts->processorBytes;
         bypass = parts->bypassed;

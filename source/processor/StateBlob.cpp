@@ -25,3 +25,13 @@ std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInByte
 
     return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
 }
+
+bool isWholeStateBlob(const void* data, size_t sizeInBytes)
+{
+    constexpr size_t headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return false;
+    const auto textLength =
+        juce::ByteOrder::littleEndianInt(static_cast<const unsigned char*>(data) + 4);
+    return sizeInBytes == headerBytes + textLength + 1;
+}

@@ -9,3 +9,7 @@
 // so does text that is not well-formed XML (on some of it JUCE's parser never
 // returns, so the host would hang).
 std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes);
+
+// Whether the blob's header accounts for every one of its bytes: the header,
+// the text it declares and the zero byte after it, as JUCE writes them.
+bool isWholeStateBlob(const void* data, size_t sizeInBytes);

@@ -250,18 +250,51 @@ TEST_F(ClapPlugin, ADamagedStateIsRefusedAndChangesNothing)
 {
     auto plugin = create();
     set(*plugin, "clip", 6.0);
+    set(*plugin, nullptr, 1.0);
     const auto before = plugin->save();
     ASSERT_FALSE(before.empty());
-    // Beyond the contract's damage (Contract.ADamagedStateChangesNothing):
-    // a byte changed in the processor's blob, and in the host bypass's part.
+    // Beyond the contract's damage (Contract.ADamagedStateChangesNothing): a
+    // byte changed in the processor's blob; the end of the state, where the
+    // host bypass is, cut short anywhere, added to, or with any byte changed.
+    // None of it may release the bypass by being read as a blob without one.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
     auto flipped = before;
     flipped[flipped.size() / 2] ^= 0x5a;
-    auto badBypass = before;
-    badBypass[badBypass.size() - 30] ^= 0x01;
-    for (const auto& damaged : {flipped, badBypass})
+    damaged.emplace_back("a byte of the blob changed", flipped);
+    // The blob's header gives the length of its text; a zero byte ends it.
+    const size_t blobSize =
+        9 + (static_cast<size_t>(before[4]) | static_cast<size_t>(before[5]) << 8 |
+             static_cast<size_t>(before[6]) << 16 | static_cast<size_t>(before[7]) << 24);
+    ASSERT_LT(blobSize, before.size());
+    const size_t trailer = before.size() - blobSize;
+    for (size_t cut = 1; cut <= trailer + 4; ++cut)
+        damaged.emplace_back("cut " + std::to_string(cut) + " bytes short",
+                             std::vector<uint8_t>(before.begin(), before.end() - cut));
+    for (const size_t added : {1, 8, 100})
     {
-        EXPECT_FALSE(plugin->load(damaged));
-        EXPECT_EQ(plugin->save(), before);
+        auto longer = before;
+        longer.insert(longer.end(), added, 0x20);
+        damaged.emplace_back(std::to_string(added) + " bytes added", longer);
+    }
+    for (size_t at = before.size() - trailer; at < before.size(); ++at)
+    {
+        auto changed = before;
+        changed[at] ^= 0x01;
+        damaged.emplace_back("byte " + std::to_string(at) + " changed", changed);
+    }
+    // Two of those are states, not damage: the blob alone (which loads with
+    // the bypass off) and the state saved with the bypass off, whose trailer
+    // differs from this one's in one bit.
+    set(*plugin, nullptr, 0.0);
+    const auto bypassOff = plugin->save();
+    set(*plugin, nullptr, 1.0);
+    const std::vector<uint8_t> blobAlone(before.begin(), before.begin() + blobSize);
+    for (const auto& [what, bytes] : damaged)
+    {
+        if (bytes == blobAlone || bytes == bypassOff)
+            continue;
+        EXPECT_FALSE(plugin->load(bytes)) << what;
+        EXPECT_EQ(plugin->save(), before) << what;
     }
 
     // A stream that claims to have read more than it was asked for.

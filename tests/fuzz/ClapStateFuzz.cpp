@@ -52,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const juce::uint8* data, size_t size)
         const double value = plugin->value(info.id);
         check(value >= info.minValue && value <= info.maxValue, "a parameter left its range");
     }
-    // The processor's blob, then the host bypass (or nothing) after it.
+    // The processor's blob, exactly, then the host bypass (or nothing) after it.
     const auto parts = HostBypassState::split(data, size);
-    check(loaded == (parts.has_value() && isAcceptedBlob(data, parts->processorBytes)),
+    check(loaded == (parts.has_value() && isWholeStateBlob(data, parts->processorBytes) &&
+                     isAcceptedBlob(data, parts->processorBytes)),
           "the layer and the processor disagree on a blob");
     if (loaded)
     {
