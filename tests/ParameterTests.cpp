@@ -130,3 +130,72 @@ TEST(Parameters, SwitchesReadOnlyTheWordOnAsOn)
                 << id << " '" << c.text << "'";
     }
 }
+
+// Our float parameters stand in for JUCE's only to refuse numbers that are
+// not finite: for every other number they answer a host as JUCE's would.
+TEST(Parameters, FloatParametersAnswerAsJucesOwnWouldForEveryFiniteValue)
+{
+    QuorvelAudioProcessor processor;
+    for (const auto* info : {&inputInfo, &outputInfo, &clipInfo, &clipCurveInfo})
+    {
+        SCOPED_TRACE(info->id);
+        auto& ours = *processor.valueTreeState.getParameter(info->id);
+        juce::AudioParameterFloat juces(
+            juce::ParameterID{info->id}, info->name,
+            juce::NormalisableRange<float>(info->start, info->end, info->interval, info->skew),
+            info->defaultValue,
+            juce::AudioParameterFloatAttributes()
+                .withLabel(info->label)
+                .withStringFromValueFunction(floatValueToText)
+                .withValueFromStringFunction(textToFloatValue));
+        auto& theirs = static_cast<juce::RangedAudioParameter&>(juces);
+        EXPECT_EQ(ours.getNumSteps(), theirs.getNumSteps());
+        EXPECT_EQ(ours.isDiscrete(), theirs.isDiscrete());
+        EXPECT_EQ(ours.isBoolean(), theirs.isBoolean());
+        EXPECT_EQ(ours.getDefaultValue(), theirs.getDefaultValue());
+        EXPECT_EQ(ours.getLabel(), theirs.getLabel());
+        EXPECT_EQ(ours.getValue(), theirs.getValue());
+        for (int step = -3; step <= 1003; ++step)
+        {
+            const float normalised = static_cast<float>(step) / 1000.0f;
+            ours.setValue(normalised);
+            static_cast<juce::AudioProcessorParameter&>(juces).setValue(normalised);
+            ASSERT_EQ(ours.getValue(), theirs.getValue()) << normalised;
+            ASSERT_EQ(ours.getText(normalised, 8), theirs.getText(normalised, 8));
+            const auto text = theirs.getCurrentValueAsText();
+            ASSERT_EQ(ours.getValueForText(text), theirs.getValueForText(text)) << text;
+        }
+    }
+}
+
+// A number that is not finite, however it arrives, leaves every parameter
+// and the settings the processor plays as they were.
+TEST(Parameters, NumbersThatAreNotFiniteLeaveEveryParameterAsItWas)
+{
+    QuorvelAudioProcessor processor;
+    for (const auto& [id, plain] : {std::pair{"quality", 1.0f},
+                                    {"input", -6.0f},
+                                    {"output", 4.25f},
+                                    {"clip", 7.5f},
+                                    {"clipCurve", 33.0f},
+                                    {"clipBypass", 1.0f}})
+        setParameter(processor, id, plain);
+    const auto settings = processor.currentSettings();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    for (auto* parameter : processor.getParameters())
+        for (const float number : {std::numeric_limits<float>::quiet_NaN(), infinity, -infinity})
+        {
+            const float before = parameter->getValue();
+            parameter->setValue(number);
+            EXPECT_EQ(parameter->getValue(), before) << parameter->getName(20) << " " << number;
+            parameter->setValueNotifyingHost(number);
+            EXPECT_EQ(parameter->getValue(), before) << parameter->getName(20) << " " << number;
+        }
+    const auto after = processor.currentSettings();
+    EXPECT_EQ(after.inputGain, settings.inputGain);
+    EXPECT_EQ(after.outputGain, settings.outputGain);
+    EXPECT_EQ(after.drive, settings.drive);
+    EXPECT_EQ(after.curve, settings.curve);
+    EXPECT_EQ(after.clipBypassed, settings.clipBypassed);
+    EXPECT_EQ(after.quality, settings.quality);
+}

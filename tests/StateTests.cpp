@@ -181,6 +181,26 @@ TEST(State, UnreadableBlobsLeaveTheCurrentStateUntouched)
     expectSettings(processor, unusual);
 }
 
+// Not a finite number is not a value: the whole state is malformed, and
+// nothing of it is taken, not even its good values.
+TEST(State, AStateHoldingANumberThatIsNotFiniteIsRefusedWhole)
+{
+    QuorvelAudioProcessor processor;
+    apply(processor, unusual);
+    const auto before = saveState(processor);
+    for (const char* id : {"quality", "input", "output", "clip", "clipCurve", "clipBypass"})
+        for (const char* number : {"nan", "NaN", "inf", "-inf"})
+        {
+            const auto blob =
+                blobWithText(juce::String("<QuorvelParameters><PARAM id=\"clip\" "
+                                          "value=\"3\"/><PARAM id=\"") +
+                             id + "\" value=\"" + number + "\"/></QuorvelParameters>");
+            EXPECT_FALSE(processor.restoreState(blob.getData(), static_cast<int>(blob.getSize())))
+                << id << " = " << number;
+            EXPECT_EQ(saveState(processor), before) << id << " = " << number;
+        }
+}
+
 TEST(State, WellFormedXmlIsTakenOverWhateverItsRootAndMissingValuesGoToDefaults)
 {
     QuorvelAudioProcessor processor;

@@ -47,7 +47,8 @@ public:
 
     Result setNormalized(const char* id, double value) override
     {
-        if (id == nullptr)
+        // A number that is not finite is no value: refused, nothing changed.
+        if (id == nullptr || !std::isfinite(value))
             return resultInvalidArgument;
         const auto clamped = static_cast<float>(juce::jlimit(0.0, 1.0, value));
         if (juce::String(id) == masterBypassId)

@@ -323,6 +323,9 @@ void Instance::apply(const Clap::EventHeader& event)
         event.size < sizeof(Clap::EventParamValue))
         return;
     const auto& change = reinterpret_cast<const Clap::EventParamValue&>(event);
+    // A number that is not finite is no value: the parameter keeps its own.
+    if (!std::isfinite(change.value))
+        return;
     if (change.paramId == bypassId)
     {
         hosted.setBypassed(change.value >= 0.5);

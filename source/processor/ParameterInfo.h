@@ -67,4 +67,44 @@ constexpr float normalise(const FloatParameterInfo& info, float value)
     return (value - info.start) / (info.end - info.start);
 }
 
+// The parameters themselves. A number that is not finite is no value: a
+// host or a damaged project that hands one over leaves the parameter as it
+// was (JUCE's own parameters store whatever they are given, to be played and
+// saved). Otherwise they behave as JUCE's AudioParameterFloat and
+// AudioParameterBool do.
+class FiniteFloatParameter final : public juce::RangedAudioParameter
+{
+public:
+    explicit FiniteFloatParameter(const FloatParameterInfo& info);
+
+    // The plain value, read without a lock.
+    float get() const noexcept { return value.load(); }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+private:
+    float getValue() const override;
+    void setValue(float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText(float normalised, int maximumLength) const override;
+    float getValueForText(const juce::String& text) const override;
+
+    const juce::NormalisableRange<float> range;
+    std::atomic<float> value;
+    const float valueDefault;
+};
+
+// JUCE's switch stores the normalised number it is given before it says so;
+// one that is not finite is replaced at once by the last one that was.
+class FiniteBoolParameter final : public juce::AudioParameterBool
+{
+public:
+    explicit FiniteBoolParameter(const BoolParameterInfo& info);
+
+private:
+    void valueChanged(bool newValue) override;
+
+    std::atomic<float> kept;
+};
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

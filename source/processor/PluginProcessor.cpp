@@ -10,6 +10,7 @@ float gainFromDecibels(float decibels)
 {
     return juce::Decibels::decibelsToGain(decibels);
 }
+
 } // namespace
 
 juce::AudioProcessor::BusesLayout matchingBusesLayout(int channels)
@@ -36,7 +37,7 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
                                 {&quality, qualityInfo.id}})
     {
         followed->parameter = valueTreeState.getParameter(id);
-        followed->asFloat = dynamic_cast<const juce::AudioParameterFloat*>(followed->parameter);
+        followed->asFloat = dynamic_cast<const FiniteFloatParameter*>(followed->parameter);
     }
     // HQ changes the latency, which hosts must hear of even while no audio runs.
     valueTreeState.addParameterListener(qualityInfo.id, this);
@@ -52,16 +53,27 @@ const juce::String QuorvelAudioProcessor::getName() const
     return JucePlugin_Name;
 }
 
-Dsp::ClipChain::Settings QuorvelAudioProcessor::currentSettings() const noexcept
+QuorvelAudioProcessor::Stored QuorvelAudioProcessor::storedNow() const noexcept
+{
+    return {input.stored(),     output.stored(),     clip.stored(),
+            clipCurve.stored(), clipBypass.stored(), quality.stored()};
+}
+
+Dsp::ClipChain::Settings QuorvelAudioProcessor::settingsFor(const Stored& stored) const noexcept
 {
     Dsp::ClipChain::Settings settings;
-    settings.inputGain = gainFromDecibels(input.read());
-    settings.outputGain = gainFromDecibels(output.read());
-    settings.drive = gainFromDecibels(clip.read());
-    settings.curve = normalise(clipCurveInfo, clipCurve.read());
-    settings.clipBypassed = clipBypass.read() != 0.0f;
-    settings.quality = static_cast<int>(quality.read());
+    settings.inputGain = gainFromDecibels(input.plain(stored[0]));
+    settings.outputGain = gainFromDecibels(output.plain(stored[1]));
+    settings.drive = gainFromDecibels(clip.plain(stored[2]));
+    settings.curve = normalise(clipCurveInfo, clipCurve.plain(stored[3]));
+    settings.clipBypassed = clipBypass.plain(stored[4]) != 0.0f;
+    settings.quality = static_cast<int>(quality.plain(stored[5]));
     return settings;
+}
+
+Dsp::ClipChain::Settings QuorvelAudioProcessor::currentSettings() const noexcept
+{
+    return settingsFor(storedNow());
 }
 
 int QuorvelAudioProcessor::wantedLatencySamples() const noexcept
@@ -71,22 +83,18 @@ int QuorvelAudioProcessor::wantedLatencySamples() const noexcept
 
 bool QuorvelAudioProcessor::takeStoredValues() noexcept
 {
-    bool changed = false;
-    size_t index = 0;
-    for (const auto* followed : {&input, &output, &clip, &clipCurve, &clipBypass, &quality})
-    {
-        const float now = followed->stored();
-        // Written so that a value that is not a number counts as a change.
-        changed = changed || !(now == followedStored[index]);
-        followedStored[index++] = now;
-    }
-    return changed;
+    const auto now = storedNow();
+    if (!std::all_of(now.begin(), now.end(), [](float kept) { return std::isfinite(kept); }) ||
+        now == followedStored)
+        return false;
+    followedStored = now;
+    return true;
 }
 
 void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    takeStoredValues();
-    following = currentSettings();
+    followedStored = storedNow();
+    following = settingsFor(followedStored);
     const Dsp::ProcessSetup setup{sampleRate, samplesPerBlock,
                                   juce::jmax(1, getTotalNumInputChannels())};
     chain.set(following);
@@ -150,7 +158,7 @@ void QuorvelAudioProcessor::followParameters() noexcept
     // parameters keep to the chain's settings run only for a change too.
     if (!takeStoredValues())
         return;
-    auto now = currentSettings();
+    auto now = settingsFor(followedStored);
     if (now.inputGain != following.inputGain)
         chain.setInputGain(now.inputGain);
     if (now.outputGain != following.outputGain)
@@ -245,7 +253,7 @@ void QuorvelAudioProcessor::setStateInformation(const void* data, int sizeInByte
 bool QuorvelAudioProcessor::restoreState(const void* data, int sizeInBytes)
 {
     const auto xml = readStateBlob(data, sizeInBytes);
-    if (xml == nullptr)
+    if (xml == nullptr || !holdsOnlyFiniteValues(*xml))
         return false;
 
     const auto tree = juce::ValueTree::fromXml(*xml);

@@ -99,26 +99,37 @@ private:
     // on the message thread); the parameters' own values are always the latest.
     void followParameters() noexcept;
 
-    // One parameter's plain value, read without a lock.
+    // One parameter, read without a lock.
     struct Followed
     {
         const juce::RangedAudioParameter* parameter = nullptr;
-        const juce::AudioParameterFloat* asFloat = nullptr; // null for a switch
-        float read() const noexcept { return parameter->convertFrom0to1(parameter->getValue()); }
+        const FiniteFloatParameter* asFloat = nullptr; // null for a switch
         // What the parameter keeps, read cheaply: a float parameter its plain
-        // value, a switch its normalised one. read() is a function of it.
+        // value, a switch its normalised one.
         float stored() const noexcept
         {
             return asFloat != nullptr ? asFloat->get() : parameter->getValue();
         }
+        // The plain value for what it keeps: the same as converting its
+        // normalised value, which is a function of what it keeps.
+        float plain(float kept) const noexcept
+        {
+            return parameter->convertFrom0to1(asFloat != nullptr ? parameter->convertTo0to1(kept)
+                                                                 : kept);
+        }
+        float read() const noexcept { return plain(stored()); }
     };
     Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
+    using Stored = std::array<float, 6>; // in the order of the members above
+    Stored storedNow() const noexcept;
+    Dsp::ClipChain::Settings settingsFor(const Stored& stored) const noexcept;
     // Audio thread: the settings the chain was last given, and what the
-    // parameters kept when they were worked out. Taking the kept values
-    // before the settings means that a change in between is seen again.
+    // parameters kept when they were worked out.
     Dsp::ClipChain::Settings following;
-    std::array<float, 6> followedStored{};
-    // Takes what the parameters keep now; whether any of it has changed.
+    Stored followedStored{};
+    // Takes over what the parameters keep now; whether it differs from what
+    // was taken before. A number that is not finite is one a parameter is
+    // about to put back: nothing is taken over while one is there.
     bool takeStoredValues() noexcept;
 
     bool qualityHeld = false;

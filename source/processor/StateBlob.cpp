@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cmath>
 
 std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes)
 {
@@ -24,6 +25,15 @@ std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInByte
         return {};
 
     return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+}
+
+bool holdsOnlyFiniteValues(const juce::XmlElement& state)
+{
+    for (const auto* parameter : state.getChildWithTagNameIterator("PARAM"))
+        if (parameter->hasAttribute("value") &&
+            !std::isfinite(parameter->getDoubleAttribute("value")))
+            return false;
+    return true;
 }
 
 bool isWholeStateBlob(const void* data, size_t sizeInBytes)

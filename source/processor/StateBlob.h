@@ -10,6 +10,10 @@
 // returns, so the host would hang).
 std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes);
 
+// Whether every parameter value in a state's XML is a finite number: one
+// that is not makes the whole state malformed.
+bool holdsOnlyFiniteValues(const juce::XmlElement& state);
+
 // Whether the blob's header accounts for every one of its bytes: the header,
 // the text it declares and the zero byte after it, as JUCE writes them.
 bool isWholeStateBlob(const void* data, size_t sizeInBytes);

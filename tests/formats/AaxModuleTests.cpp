@@ -374,9 +374,11 @@ protected:
 
         void release() override {}
 
+        // A number that is not finite is refused; any other is taken.
         void setParameter(const char* id, double normalised) override
         {
-            EXPECT_EQ(instance->setNormalized(idOf(id), normalised), resultSuccess);
+            EXPECT_EQ(instance->setNormalized(idOf(id), normalised),
+                      std::isfinite(normalised) ? resultSuccess : resultInvalidArgument);
         }
 
         double parameter(const char* id) override

@@ -84,6 +84,11 @@ struct Format
     // list by name.
     bool listsFactoryPresets = true;
     bool presetsAreFiles = false;
+    // The host's numbers reach our own code as the host sent them. Not so
+    // behind JUCE's VST3 wrapper: its controller keeps a copy of each value
+    // and of the host bypass, and clamps a value to 0 ... 1 before the
+    // plug-in sees it.
+    bool hostNumbersReachUs = true;
 };
 
 // Runs a layer as the cases say and counts what went wrong.
@@ -556,6 +561,83 @@ inline void survivesWhatHostsReallyDo(const Format& format)
     }
 }
 
+// A number that is not finite, handed over as a parameter's value or the
+// host bypass's, is no value: every value stays, the sound is that of a
+// plug-in never handed one, and the state stays as it was.
+inline void nonFiniteValuesChangeNothing(const Format& format)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double nonFinite[] = {std::numeric_limits<double>::quiet_NaN(), infinity, -infinity};
+    std::vector<const char*> ids{"quality", "input", "output", "clip", "clipCurve", "clipBypass"};
+    if (format.hostNumbersReachUs)
+        ids.push_back(nullptr);
+    const auto setUp = [&format]
+    {
+        auto layer = format.create();
+        for (const auto& [id, value] : {std::pair<const char*, double>{"quality", 1.0},
+                                        {"input", 0.75},
+                                        {"clip", 0.6},
+                                        {"clipCurve", 0.3}})
+            layer->setParameter(id, value);
+        layer->prepare(48000.0, 512, 2);
+        return layer;
+    };
+    auto fed = setUp();
+    auto plain = setUp();
+    std::vector<double> values; // each id's, once both have taken their settings over
+    int frame = 0;
+    const auto bothProcessABlock = [&]
+    {
+        std::vector<std::vector<float>> audio(2, std::vector<float>(512));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                audio[static_cast<size_t>(channel)][static_cast<size_t>(i)] =
+                    loud(channel, frame + i);
+        frame += 512;
+        return processAll(*fed, audio, 512) == processAll(*plain, audio, 512);
+    };
+    const auto feedEach = [&]
+    {
+        for (const auto* id : ids)
+            for (const double value : nonFinite)
+            {
+                // JUCE's VST3 controller clamps an infinity into its range.
+                if (!format.hostNumbersReachUs && std::isinf(value))
+                    continue;
+                SCOPED_TRACE(std::string(id != nullptr ? id : "host bypass") + " = " +
+                             std::to_string(value));
+                fed->setParameter(id, value);
+                ASSERT_TRUE(bothProcessABlock());
+                if (format.hostNumbersReachUs)
+                    for (size_t index = 0; index < ids.size(); ++index)
+                        EXPECT_EQ(fed->parameter(ids[index]), values[index])
+                            << (ids[index] != nullptr ? ids[index] : "host bypass");
+            }
+    };
+    // Both have taken their settings over (an LV2 host's ports at the first run).
+    ASSERT_TRUE(bothProcessABlock());
+    for (const auto* id : ids)
+        values.push_back(plain->parameter(id));
+    const auto before = plain->save();
+    feedEach();
+    // And with the host bypass engaged, which a bad number must not release.
+    if (format.hostNumbersReachUs)
+    {
+        fed->setParameter(nullptr, 1.0);
+        plain->setParameter(nullptr, 1.0);
+        ASSERT_TRUE(bothProcessABlock());
+        values.back() = plain->parameter(nullptr);
+        ASSERT_EQ(values.back(), 1.0);
+        feedEach();
+        fed->setParameter(nullptr, 0.0);
+        plain->setParameter(nullptr, 0.0);
+        ASSERT_TRUE(bothProcessABlock());
+    }
+    fed->release();
+    plain->release();
+    EXPECT_EQ(fed->save(), before);
+}
+
 inline std::vector<Check> checks()
 {
     return {
@@ -568,6 +650,7 @@ inline std::vector<Check> checks()
          anImpulseArrivesExactlyAtTheReportedLatency},
         {"TheHostBypassDelaysTheInputByTheLatency", theHostBypassDelaysTheInputByTheLatency},
         {"TheEditorOpensAtItsFixedSize", theEditorOpensAtItsFixedSize},
+        {"NonFiniteValuesChangeNothing", nonFiniteValuesChangeNothing},
         {"SurvivesWhatHostsReallyDo", survivesWhatHostsReallyDo},
     };
 }

@@ -519,7 +519,11 @@ protected:
         {
             if (id == nullptr)
             {
-                plugin->set("enabled", normalised >= 0.5 ? 0.0f : 1.0f);
+                // A number that is not finite goes into the port as it is.
+                if (std::isfinite(normalised))
+                    bypassed = normalised >= 0.5;
+                plugin->set("enabled", std::isfinite(normalised) ? (bypassed ? 0.0f : 1.0f)
+                                                                 : static_cast<float>(normalised));
                 return;
             }
             const auto [low, high] = plugin->range(id);
@@ -530,8 +534,12 @@ protected:
         // other way to read it back.
         double parameter(const char* id) override
         {
+            // The port is the host's: holding a number that is not finite, it
+            // tells nothing of what the plug-in plays (the contract listens).
             if (id == nullptr)
-                return plugin->get("enabled") < 0.5f ? 1.0 : 0.0;
+                return std::isfinite(plugin->get("enabled"))
+                           ? (plugin->get("enabled") < 0.5f ? 1.0 : 0.0)
+                           : (bypassed ? 1.0 : 0.0);
             const auto [low, high] = plugin->range(id);
             return (savedValue(processorState(*plugin), id) - low) / (high - low);
         }
@@ -618,6 +626,7 @@ protected:
         std::unique_ptr<lv2_host::Plugin> plugin;
         double rate = 48000.0;
         std::vector<float> spare;
+        bool bypassed = false; // the last host bypass set with a number
     };
 };
 } // namespace

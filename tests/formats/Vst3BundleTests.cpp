@@ -574,7 +574,8 @@ TEST_P(Vst3Contract, Holds)
                     /* refusesDamagedState */ false,
                     /* blocksBeyondTheMaximum */ false,
                     /* listsFactoryPresets */ true,
-                    /* presetsAreFiles */ true});
+                    /* presetsAreFiles */ true,
+                    /* hostNumbersReachUs */ false});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst3Bundle, Vst3Contract, testing::ValuesIn(format_contract::checks()),

@@ -55,7 +55,8 @@ inline bool isAcceptedBlob(const void* data, size_t size)
     if (size > static_cast<size_t>(std::numeric_limits<int>::max()))
         return false;
     const auto xml = readStateBlob(data, static_cast<int>(size));
-    return xml != nullptr && juce::ValueTree::fromXml(*xml).isValid();
+    return xml != nullptr && juce::ValueTree::fromXml(*xml).isValid() &&
+           holdsOnlyFiniteValues(*xml);
 }
 
 inline void checkParametersInRange(juce::AudioProcessor& processor)
