@@ -109,9 +109,77 @@ TEST(Processor, HostBypassDelaysTheInputByTheLatency)
         }
         const int latency = processor.getLatencySamples();
         EXPECT_EQ(latency, c.bypassedQuality != 0.0f ? 49 : 0);
+        // From the end of the bypass's fade in on.
+        const int fadeEnd = bypassFrom * c.block + 480;
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = bypassFrom * c.block; i < output.getNumSamples(); ++i)
+            for (int i = fadeEnd; i < output.getNumSamples(); ++i)
                 ASSERT_EQ(output.getSample(channel, i), input.getSample(channel, i - latency)) << i;
+    }
+}
+
+// The host bypass fades in and out over 10 ms: on a smooth signal that the
+// clip stage changes a lot, the output never steps further from one sample
+// to the next than the processed or the bypassed signal does alone; once
+// the fade is over it is the delayed input bit for bit; and a release after
+// the input has gone quiet plays nothing of what was heard before.
+TEST(Processor, TheHostBypassFadesWithoutAClickAndLeavesNothingBehind)
+{
+    constexpr int block = 100, blocks = 120, fade = 480;
+    // Processed, bypassed from block 30, processed again from block 60; the
+    // input is silent from block 50 on.
+    const auto bypassed = [](int index) { return index >= 30 && index < 60; };
+    const auto sine = makeSignal(
+        2, block * blocks,
+        [](int, int i)
+        { return i >= 50 * block ? 0.0f : 1.5f * std::sin(0.013f * static_cast<float>(i)); });
+    const auto largestStep = [](const juce::AudioBuffer<float>& audio, int from, int to)
+    {
+        float largest = 0.0f;
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = std::max(from, 1); i < to; ++i)
+                largest = std::max(largest, std::abs(audio.getSample(channel, i) -
+                                                     audio.getSample(channel, i - 1)));
+        return largest;
+    };
+    for (const float quality : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(quality != 0.0f ? "HQ on" : "HQ off");
+        const auto render = [&](bool useBypass)
+        {
+            QuorvelAudioProcessor processor;
+            setParameter(processor, "quality", quality);
+            setParameter(processor, "clip", 6.0f);
+            prepare(processor, 2, 48000.0, block);
+            auto output = sine;
+            juce::MidiBuffer midi;
+            for (int index = 0; index < blocks; ++index)
+            {
+                juce::AudioBuffer<float> piece(output.getArrayOfWritePointers(), 2, index * block,
+                                               block);
+                if (useBypass && bypassed(index))
+                    processor.processBlockBypassed(piece, midi);
+                else
+                    processor.processBlock(piece, midi);
+            }
+            return output;
+        };
+        const auto output = render(true);
+        const auto processed = render(false);
+        const int latency = quality != 0.0f ? 49 : 0;
+
+        const float ownStep = largestStep(processed, 0, 30 * block + fade);
+        EXPECT_GT(ownStep, 0.0f);
+        EXPECT_LE(largestStep(output, 0, 50 * block),
+              1.05f * std::max(ownStep, largestStep(sine, 0, 50 * block)));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 30 * block + fade; i < 60 * block; ++i)
+                ASSERT_EQ(output.getSample(channel, i),
+                          i - latency < 50 * block ? sine.getSample(channel, i - latency) : 0.0f)
+                    << i;
+            for (int i = 60 * block; i < blocks * block; ++i)
+                ASSERT_EQ(output.getSample(channel, i), 0.0f) << i;
+        }
     }
 }
 

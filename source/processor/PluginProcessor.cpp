@@ -102,6 +102,8 @@ void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
     inputLevels.prepare(sampleRate);
     outputLevels.prepare(sampleRate);
     bypassDelay.prepare(setup);
+    hostBypassFade.prepare(setup);
+    delayedInputs.setSize(juce::jmax(2, setup.channels), juce::jmax(1, samplesPerBlock));
     resetPending.store(false);
     stateRestored.store(false);
     heardSincePrepare.store(false);
@@ -118,13 +120,37 @@ void QuorvelAudioProcessor::releaseResources()
 
 void QuorvelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processWithHostBypass(buffer, false);
+}
+
+void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                                 juce::MidiBuffer&)
+{
+    processWithHostBypass(buffer, true);
+}
+
+void QuorvelAudioProcessor::processWithHostBypass(juce::AudioBuffer<float>& buffer,
+                                                  bool hostBypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
     startAfreshIfAsked();
+    const auto start = hostBypassFade.begin(hostBypassed);
+    if (start.block == Dsp::HostBypassFade::Block::processed)
+        processActive(buffer, nullptr);
+    else if (start.block == Dsp::HostBypassFade::Block::bypassed)
+        playBypassed(buffer);
+    else if (chain.isPrepared())
+        fadeHostBypass(buffer, start.leavesBypass);
+}
 
+void QuorvelAudioProcessor::processActive(juce::AudioBuffer<float>& buffer,
+                                          juce::AudioBuffer<float>* delayedInput) noexcept
+{
     // The host's bypass must delay the input as much as the filters do from
     // the moment it is switched on, and HQ may be switched on with it: the
     // input is remembered whether or not there is latency now.
-    bypassDelay.remember(buffer);
+    if (delayedInput == nullptr)
+        bypassDelay.remember(buffer);
     const bool restored = stateRestored.exchange(false);
     followParameters();
     // Nothing has been heard since the host prepared or reset us: a session's
@@ -134,7 +160,43 @@ void QuorvelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     const bool restoredBeforeFirstBlock = !heardSincePrepare.exchange(true) && restored;
     if (afterReset || restoredBeforeFirstBlock)
         chain.settle();
+    if (delayedInput != nullptr)
+    {
+        for (int channel = 0; channel < delayedInput->getNumChannels(); ++channel)
+            delayedInput->copyFrom(channel, 0, buffer, channel, 0, buffer.getNumSamples());
+        bypassDelay.delay(*delayedInput, chain.getLatencySamples());
+    }
     chain.process(buffer, inputLevels, outputLevels);
+}
+
+void QuorvelAudioProcessor::playBypassed(juce::AudioBuffer<float>& buffer) noexcept
+{
+    heardSincePrepare.store(true);
+    if (!chain.isPrepared())
+        return;
+    // HQ switched while bypassed delays the input at once, as the
+    // processed signal would be.
+    followParameters();
+    bypassDelay.delay(buffer, chain.getLatencySamples());
+}
+
+void QuorvelAudioProcessor::fadeHostBypass(juce::AudioBuffer<float>& buffer,
+                                           bool leavesBypass) noexcept
+{
+    // The filters still hold the audio of the moment the bypass began: the
+    // processing starts from silence instead, under the fade.
+    if (leavesBypass)
+        chain.reset();
+    const int channels = juce::jmin(buffer.getNumChannels(), delayedInputs.getNumChannels());
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        const int n = juce::jmin(delayedInputs.getNumSamples(), buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), channels, start, n);
+        juce::AudioBuffer<float> delayed(delayedInputs.getArrayOfWritePointers(), channels, 0, n);
+        processActive(piece, &delayed);
+        hostBypassFade.mix(piece, delayed);
+        start += n;
+    }
 }
 
 void QuorvelAudioProcessor::reset()
@@ -148,6 +210,7 @@ void QuorvelAudioProcessor::startAfreshIfAsked() noexcept
         return;
     chain.reset();
     bypassDelay.reset();
+    hostBypassFade.reset();
     // The parameters the block follows next stand at once, too.
     settleAtNextBlock = true;
 }
@@ -174,19 +237,6 @@ void QuorvelAudioProcessor::followParameters() noexcept
     else if (now.quality != following.quality)
         chain.setQuality(now.quality);
     following = now;
-}
-
-void QuorvelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
-                                                 juce::MidiBuffer&)
-{
-    startAfreshIfAsked();
-    heardSincePrepare.store(true);
-    if (!chain.isPrepared())
-        return;
-    // HQ switched while bypassed delays the input at once, as the
-    // processed signal would be.
-    followParameters();
-    bypassDelay.delay(buffer, chain.getLatencySamples());
 }
 
 double QuorvelAudioProcessor::getTailLengthSeconds() const

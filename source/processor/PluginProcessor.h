@@ -2,6 +2,7 @@
 
 #include "BypassDelay.h"
 #include "ClipChain.h"
+#include "HostBypassFade.h"
 #include "LatencyReporter.h"
 #include "LevelFollower.h"
 #include "ParameterInfo.h"
@@ -99,6 +100,16 @@ private:
     // on the message thread); the parameters' own values are always the latest.
     void followParameters() noexcept;
 
+    // Every block, processed or bypassed by the host, goes through here: the
+    // host bypass crossfades in and out (HostBypassFade).
+    void processWithHostBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
+    // The processed signal; with `delayedInput`, the input delayed by the
+    // latency as well, as the bypass plays it.
+    void processActive(juce::AudioBuffer<float>& buffer,
+                       juce::AudioBuffer<float>* delayedInput) noexcept;
+    void playBypassed(juce::AudioBuffer<float>& buffer) noexcept;
+    void fadeHostBypass(juce::AudioBuffer<float>& buffer, bool leavesBypass) noexcept;
+
     // One parameter, read without a lock.
     struct Followed
     {
@@ -150,6 +161,8 @@ private:
     Dsp::LevelPair inputLevels;
     Dsp::LevelPair outputLevels;
     Dsp::BypassDelay bypassDelay{Dsp::ClipChain::highQualityLatency()};
+    Dsp::HostBypassFade hostBypassFade;
+    juce::AudioBuffer<float> delayedInputs; // audio thread, while the host bypass fades
     Dsp::LatencyReporter latencyReporter{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvelAudioProcessor)

@@ -5,7 +5,8 @@
 // through a small adapter (`Layer`), with what differs between the formats
 // stated as data (`Format`). The checks: the published parameters, the state
 // round trip and a damaged state, the output against the render tool's,
-// the HQ latency with an impulse, the host bypass delayed by the latency,
+// the HQ latency with an impulse, the host bypass delayed by the latency
+// and faded in and out,
 // the editor's size, the factory presets, and what hosts really do, call by call: prepared again
 // at another rate and block size while parameters glide, prepared twice
 // without a release, released twice, processed before the first prepare and
@@ -522,6 +523,73 @@ inline void theHostBypassDelaysTheInputByTheLatency(const Format& format)
     }
 }
 
+// The host bypass engaged and released mid-signal fades in and out: on a
+// smooth signal that the clip stage changes a lot, no step from one sample
+// to the next is larger than the processed or the bypassed signal's own;
+// after the fade the output is the delayed input bit for bit; the latency
+// stays; and a release after the input has gone quiet plays nothing of what
+// was heard before the bypass.
+inline void theHostBypassFadesInAndOutWithoutAClick(const Format& format)
+{
+    constexpr int block = 100, blocks = 120, fade = 480;
+    std::vector<std::vector<float>> sine(2, std::vector<float>(block * blocks));
+    for (auto& channel : sine)
+        for (int i = 0; i < 50 * block; ++i)
+            channel[static_cast<size_t>(i)] = 1.5f * std::sin(0.013f * static_cast<float>(i));
+    const auto largestStep = [](const std::vector<std::vector<float>>& audio, int to)
+    {
+        float largest = 0.0f;
+        for (const auto& channel : audio)
+            for (int i = 1; i < to; ++i)
+                largest = std::max(largest, std::abs(channel[static_cast<size_t>(i)] -
+                                                     channel[static_cast<size_t>(i - 1)]));
+        return largest;
+    };
+    for (const double quality : {0.0, 1.0})
+    {
+        SCOPED_TRACE(quality != 0.0 ? "HQ on" : "HQ off");
+        const auto render = [&](bool bypassMidway, int& latency)
+        {
+            auto layer = format.create();
+            layer->setParameter("quality", quality);
+            layer->setParameter("clip", 0.4);
+            layer->prepare(48000.0, block, 2);
+            auto audio = sine;
+            for (int index = 0; index < blocks; ++index)
+            {
+                if (bypassMidway && (index == 30 || index == 60))
+                    layer->setParameter(nullptr, index == 30 ? 1.0 : 0.0);
+                float* pointers[] = {audio[0].data() + index * block,
+                                     audio[1].data() + index * block};
+                layer->process(pointers, pointers, 2, block);
+                if (index == 0)
+                    latency = layer->latency();
+                else
+                    EXPECT_EQ(layer->latency(), latency) << "block " << index;
+            }
+            layer->release();
+            return audio;
+        };
+        int latency = 0, processedLatency = 0;
+        const auto output = render(true, latency);
+        const auto processed = render(false, processedLatency);
+        EXPECT_EQ(latency, quality != 0.0 ? 49 : 0);
+        EXPECT_LE(largestStep(output, 50 * block),
+                  1.05f * std::max(largestStep(processed, 30 * block + fade),
+                                   largestStep(sine, 50 * block)));
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 30 * block + fade; i < 60 * block; ++i)
+                ASSERT_EQ(output[channel][static_cast<size_t>(i)],
+                          sine[channel][static_cast<size_t>(i - latency)])
+                    << "channel " << channel << " frame " << i;
+            for (int i = 60 * block; i < blocks * block; ++i)
+                ASSERT_EQ(output[channel][static_cast<size_t>(i)], 0.0f)
+                    << "channel " << channel << " frame " << i;
+        }
+    }
+}
+
 // At the zoom a user who never chose one has, the panel's own size.
 inline void theEditorOpensAtItsFixedSize(const Format& format)
 {
@@ -649,6 +717,7 @@ inline std::vector<Check> checks()
         {"AnImpulseArrivesExactlyAtTheReportedLatency",
          anImpulseArrivesExactlyAtTheReportedLatency},
         {"TheHostBypassDelaysTheInputByTheLatency", theHostBypassDelaysTheInputByTheLatency},
+        {"TheHostBypassFadesInAndOutWithoutAClick", theHostBypassFadesInAndOutWithoutAClick},
         {"TheEditorOpensAtItsFixedSize", theEditorOpensAtItsFixedSize},
         {"NonFiniteValuesChangeNothing", nonFiniteValuesChangeNothing},
         {"SurvivesWhatHostsReallyDo", survivesWhatHostsReallyDo},

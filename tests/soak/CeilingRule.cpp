@@ -32,8 +32,8 @@ bool ceilingApplies(const BlockWitness& witness)
 {
     const bool restoreOverlapped =
         (witness.restoresBefore & 1u) != 0 || witness.restoresAfter != witness.restoresBefore;
-    return !witness.hostBypassed && witness.clipStageOnBefore && witness.clipStageOnAfter &&
-           !witness.clipBypassedByEvent && !restoreOverlapped;
+    return !witness.hostBypassed && !witness.hostBypassFading && witness.clipStageOnBefore &&
+           witness.clipStageOnAfter && !witness.clipBypassedByEvent && !restoreOverlapped;
 }
 
 float ceilingFor(float boundBefore, float boundAfter)

@@ -48,11 +48,15 @@ struct BlockWitness
     // runs): its value before and after the block.
     unsigned restoresBefore = 0;
     unsigned restoresAfter = 0;
+    // The host bypass changed so recently that its crossfade, which mixes in
+    // the unprocessed input, may still run in the block.
+    bool hostBypassFading = false;
 };
 
 // Whether the block's samples are held to the ceiling at all: a block that a
 // restore overlapped may have heard any mix of old and new values, and one
-// whose clip stage was out at any moment has no ceiling.
+// whose clip stage was out at any moment, or that the host bypass's fade
+// reached, has no ceiling.
 bool ceilingApplies(const BlockWitness& witness);
 
 // The ceiling of a block from the bounds before and after it. The gain's

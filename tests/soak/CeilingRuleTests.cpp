@@ -28,6 +28,7 @@ TEST(SoakCeilingRule, HoldsABlockToTheCeilingOnlyWhenNothingRacedIt)
         {"a restore began during the block", {false, true, true, false, 2, 3}, false},
         {"a restore ran wholly inside the block", {false, true, true, false, 2, 4}, false},
         {"restores came and went before the block", {false, true, true, false, 6, 6}, true},
+        {"the host bypass's fade reached the block", {false, true, true, false, 0, 0, true}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(soak::ceilingApplies(c.witness), c.applies) << c.race;

@@ -179,6 +179,7 @@ struct Voice
     // whose glide may still be on its way down in the blocks after.
     std::atomic<float> restoredGain{0.0f};
     bool hostBypassed = false;
+    int framesSinceHostBypassChanged = 1 << 30;
 };
 
 struct Totals
@@ -237,6 +238,7 @@ void automate(Voice& voice, Totals& totals)
     if (random.nextInt(200) == 0)
     {
         voice.hostBypassed = !voice.hostBypassed;
+        voice.framesSinceHostBypassChanged = 0;
         if (voice.clap != nullptr)
             voice.events.addValue(0, QuorvelClap::bypassId, voice.hostBypassed ? 1.0 : 0.0);
     }
@@ -271,6 +273,9 @@ void runBlock(Voice& voice, Totals& totals)
     const auto clipStageOn = [&processor]
     { return parameterValue(processor, clipBypassInfo.id) < 0.5f; };
     witness.hostBypassed = voice.hostBypassed;
+    witness.hostBypassFading =
+        voice.framesSinceHostBypassChanged < Dsp::HostBypassFade::fadeSeconds * sampleRate;
+    voice.framesSinceHostBypassChanged += blockSize;
     witness.clipStageOnBefore = clipStageOn();
     const float boundBefore = voice.outputBound(outputGain(), !voice.hostBypassed);
 
