@@ -254,6 +254,9 @@ LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     uint32_t type = 0;
     uint32_t flags = 0;
     bool taken = false;
+    // Values the ports set that the parameter tree has not heard of yet
+    // would otherwise hide a restored value equal to the tree's stale one.
+    announceHostChanges();
     if (const auto* data =
             retrieve(handle, urid(uriWith("state").toRawUTF8()), &size, &type, &flags))
     {

@@ -300,6 +300,25 @@ TEST_F(Lv2Plugin, ASessionOfTheEarlierReleaseReopensWithItsSettingsAndSound)
 
 // A mono host feeds one buffer to both inputs; another may connect the
 // outputs across the inputs. Either way each channel is processed as its own.
+// A state restores every value it holds, whatever the ports hold: one whose
+// clip is at its default still brings clip back there from where the
+// host's port had set it.
+TEST_F(Lv2Plugin, ARestoredStateSetsEveryValueItHoldsWhateverThePortsHold)
+{
+    auto source = create();
+    source->set("input", 3.0f);
+    const auto saved = source->saveProperties();
+
+    auto plugin = create();
+    plugin->set("clip", 4.0f);
+    plugin->activate();
+    runAll(*plugin, Signal(2, std::vector<float>(512)), 512);
+    ASSERT_EQ(plugin->restoreProperties(saved), LV2_STATE_SUCCESS);
+    runAll(*plugin, Signal(2, std::vector<float>(512)), 512);
+    EXPECT_EQ(savedValue(processorState(*plugin), "clip"), 0.0);
+    EXPECT_EQ(savedValue(processorState(*plugin), "input"), 3.0);
+}
+
 TEST_F(Lv2Plugin, SharedAndCrossedBuffersAreProcessedAsSeparateChannels)
 {
     const auto noise = [](int channel)
