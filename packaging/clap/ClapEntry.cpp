@@ -253,10 +253,10 @@ uint32_t latencyGet(const Clap::Plugin* plugin)
 
 const Clap::PluginLatency latency{latencyGet};
 
-// Either thread may ask; there is no tail.
-uint32_t tailGet(const Clap::Plugin*)
+// Either thread may ask.
+uint32_t tailGet(const Clap::Plugin* plugin)
 {
-    return 0;
+    return Instance::of(plugin).tail();
 }
 
 const Clap::PluginTail tail{tailGet};

@@ -5,6 +5,7 @@
 #include "processor/FactoryBank.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -99,6 +100,9 @@ bool Instance::activate(double sampleRate, uint32_t maximumFrames)
     }
     active = true;
     restartRequested = false;
+    quietFrames = 0;
+    asleep = false;
+    restFrames = static_cast<uint32_t>(std::ceil(Dsp::LevelFollower::fallSeconds * sampleRate));
     if (latency() != reportedLatency)
     {
         reportedLatency = latency();
@@ -122,6 +126,17 @@ bool Instance::selectChannels(uint32_t channels)
 uint32_t Instance::latency() const
 {
     return static_cast<uint32_t>(std::max(0, hosted.processor().getLatencySamples()));
+}
+
+uint32_t Instance::tail() const
+{
+    return static_cast<uint32_t>(std::max(0, hosted.processor().tailSamples()));
+}
+
+void Instance::wakeIfAsleep() const
+{
+    if (asleep.exchange(false))
+        clapHost->requestProcess(clapHost);
 }
 
 bool Instance::latencyWillChange() const
@@ -312,6 +327,7 @@ bool Instance::loadState(const juce::MemoryBlock& state, HostedInstance::BypassI
     if (currentValues() != before)
         if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
             hostParams->rescan(clapHost, Clap::paramRescanValues);
+    wakeIfAsleep();
     if (latencyWillChange())
         askForMainThread();
     return true;
@@ -411,6 +427,11 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
         return Clap::processError;
     const auto channelsUsed = std::min({out.channelCount, channels(), 2u});
     auto* const* outputs = floatChannels(process, channelsUsed);
+    bool quiet = true;
+    for (uint32_t channel = 0; channel < channelsUsed && quiet; ++channel)
+        quiet = std::all_of(outputs[channel], outputs[channel] + frames,
+                            [](float sample) { return sample == 0.0f; });
+    quietFrames = quiet ? quietFrames + frames : 0;
 
     const auto* events = process.inEvents;
     const uint32_t eventCount = events != nullptr ? events->size(events) : 0;
@@ -448,7 +469,14 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
     sendEditorChanges(process.outEvents);
     if (hostChanged.load() != 0)
         askForMainThread();
-    return Clap::processContinue;
+    // Silence in for longer than the response lasts and the meters take to
+    // fall, with nothing gliding: every further block of silence would be
+    // silence out and change nothing, so the host may stop calling until
+    // input or an event comes. Processing then picks up as if it never had.
+    const bool rested =
+        quiet && quietFrames >= uint64_t{tail()} + restFrames && hosted.processor().isAtRest();
+    asleep = rested;
+    return rested ? Clap::processSleep : Clap::processContinue;
 }
 
 void Instance::flush(const Clap::InputEvents* in, const Clap::OutputEvents* out)
@@ -505,6 +533,7 @@ void Instance::queue(EditorChange change)
     // the queue by now.
     if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
         hostParams->requestFlush(clapHost);
+    wakeIfAsleep();
 }
 
 void Instance::sendEditorChanges(const Clap::OutputEvents* out)

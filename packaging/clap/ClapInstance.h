@@ -44,6 +44,8 @@ public:
     uint32_t channels() const { return static_cast<uint32_t>(hosted.channels()); }
     bool selectChannels(uint32_t channels);
     uint32_t latency() const;
+    // any: the response's length after the input ends, at the settings that play
+    uint32_t tail() const;
     // Whatever waits for the main thread: the host hears of the changes it
     // made from the audio thread, and is asked to restart us for a new HQ
     // setting. Run when the host calls back, and by the event loop's timer
@@ -116,6 +118,13 @@ private:
     juce::Array<Clap::Id> parameterIds; // worked out once, not per event on the audio thread
 
     std::atomic<bool> active{false};
+    // Audio thread: frames of exact silence in a row at the input. Set there
+    // when the host was told it may stop processing, read anywhere: a change
+    // that does not come as an event then asks for processing again.
+    uint64_t quietFrames = 0;
+    uint32_t restFrames = 0; // the meters' fall, at the rate of the activation
+    mutable std::atomic<bool> asleep{false};
+    void wakeIfAsleep() const;
     // Room for a block of the largest size, for hosts that hand us doubles.
     std::array<std::vector<float>, 2> wide;
     std::array<float*, 2> widePointers{};

@@ -143,6 +143,14 @@ void ClipChain::settle() noexcept
     crossfade.reset();
 }
 
+bool ClipChain::isAtRest() const noexcept
+{
+    for (const auto* ramp : {&inputGain, &outputGain, &drive, &curve, &wetMix})
+        if (!ramp->isAtRest())
+            return false;
+    return !crossfade.isGliding();
+}
+
 void ClipChain::release() noexcept
 {
     maximumBlock = 0;

@@ -77,6 +77,10 @@ public:
     // Any thread.
     float getClipActivity() const noexcept { return clipActivity.getCurrentValue(); }
 
+    // Audio thread, between blocks: every setting stands at its newest
+    // target, so that a block of silence changes nothing the next block hears.
+    bool isAtRest() const noexcept;
+
 private:
     void processPiece(juce::AudioBuffer<float>& buffer, LevelPair& inputLevels,
                       LevelPair& outputLevels) noexcept;

@@ -45,6 +45,8 @@ public:
     void reset() noexcept { standAtOnce = true; }
 
     Start begin(bool bypassed) noexcept;
+    // Standing on one side, not fading.
+    bool isSteady() const noexcept { return position == (towardsBypass ? length : 0); }
 
     // Mixes n frames of each channel: `processed` becomes the output.
     void mix(juce::AudioBuffer<float>& processed, const juce::AudioBuffer<float>& dry) noexcept;

@@ -199,6 +199,12 @@ void QuorvelAudioProcessor::fadeHostBypass(juce::AudioBuffer<float>& buffer,
     }
 }
 
+bool QuorvelAudioProcessor::isAtRest() const noexcept
+{
+    return chain.isAtRest() && hostBypassFade.isSteady() && !resetPending.load() &&
+           !stateRestored.load() && !settleAtNextBlock;
+}
+
 void QuorvelAudioProcessor::reset()
 {
     resetPending.store(true);

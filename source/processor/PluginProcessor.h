@@ -76,6 +76,13 @@ public:
     // which follows from the message thread.
     int latencySamplesNow() const noexcept { return chain.getLatencySamples(); }
 
+    // Any thread: how long the output goes on after the input ends, in
+    // samples: HQ's filters ring for as long again as their delay.
+    int tailSamples() const noexcept { return 2 * chain.getLatencySamples(); }
+    // Audio thread, between blocks: nothing glides or fades, and nothing
+    // waits for the next block; blocks of silence would all sound alike.
+    bool isAtRest() const noexcept;
+
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
     // Any thread: the chain's settings for the parameters' current values,

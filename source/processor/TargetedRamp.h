@@ -40,6 +40,12 @@ public:
     // Audio thread, once per block.
     void takeOverTarget() noexcept { ramp.setTargetValue(pendingTarget.load()); }
 
+    // Audio thread: standing at the newest target, with nothing to glide.
+    bool isAtRest() const noexcept
+    {
+        return !ramp.isSmoothing() && pendingTarget.load() == ramp.getTargetValue();
+    }
+
     juce::SmoothedValue<float>& smoother() noexcept { return ramp; }
     const juce::SmoothedValue<float>& smoother() const noexcept { return ramp; }
 

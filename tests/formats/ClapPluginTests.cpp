@@ -441,6 +441,86 @@ TEST_F(ClapPlugin, AnAutomationEventTakesEffectAtItsSample)
     }
 }
 
+// The tail is as long as the response after the input ends; after silence
+// for longer than that (and than the meters take to fall), with nothing
+// gliding, the plug-in lets the host stop calling it, and when input comes
+// again it sounds exactly as one that was called all along.
+TEST_F(ClapPlugin, TheTailIsTheResponseAndSilenceLetsTheHostSleep)
+{
+    constexpr uint32_t block = 256;
+    for (const double quality : {0.0, 1.0})
+    {
+        SCOPED_TRACE(quality != 0.0 ? "HQ on" : "HQ off");
+        const auto activated = [&]
+        {
+            auto plugin = create();
+            set(*plugin, "quality", quality);
+            set(*plugin, "clip", 6.0);
+            EXPECT_TRUE(plugin->activate(48000.0, block));
+            return plugin;
+        };
+        auto plugin = activated();
+        const auto tail = plugin->tail->get(plugin->plugin);
+        EXPECT_EQ(tail, quality != 0.0 ? 98u : 0u);
+        auto response = plugin->processAll(impulse(2, 4 * block, 0), block);
+        size_t last = 0;
+        for (size_t i = 0; i < response[0].size(); ++i)
+            if (response[0][i] != 0.0f)
+                last = i;
+        EXPECT_EQ(last, tail);
+
+        // Loud noise with the output gain gliding down at its end, silence
+        // until the plug-in says it may sleep, then noise again; beside it
+        // one that is called through the whole silence and more.
+        auto slept = activated();
+        auto awake = activated();
+        const auto noise = [](int seed)
+        {
+            Signal audio(2, std::vector<float>(block));
+            uint32_t state = static_cast<uint32_t>(seed) * 2654435761u + 1u;
+            for (auto& channel : audio)
+                for (auto& sample : channel)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    sample = 1.5f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+                }
+            return audio;
+        };
+        const auto run = [&](clap_host::Plugin& instance, Signal audio, bool glide)
+        {
+            std::vector<float*> pointers{audio[0].data(), audio[1].data()};
+            clap_host::EventList events;
+            if (glide)
+                events.addValue(100, idOf("output"), -9.0);
+            const auto status =
+                instance.process(pointers.data(), pointers.data(), 2, block, &events);
+            return std::pair{status, audio};
+        };
+        for (int index = 0; index < 20; ++index)
+            for (auto* instance : {slept.get(), awake.get()})
+                EXPECT_EQ(run(*instance, noise(index), index == 19).first, Clap::processContinue);
+        const Signal silence(2, std::vector<float>(block));
+        int silentBlocks = 0;
+        for (bool asleep = false; !asleep && silentBlocks < 100; ++silentBlocks)
+        {
+            const auto [status, out] = run(*slept, silence, false);
+            run(*awake, silence, false);
+            asleep = status == Clap::processSleep;
+            if (asleep)
+                EXPECT_EQ(out, silence);
+        }
+        // The glide, begun 156 frames before the silence, takes 0.2 s.
+        EXPECT_GE(silentBlocks * block + 156, 0.2 * 48000.0);
+        ASSERT_LT(silentBlocks, 100) << "never asked to sleep";
+        for (int index = 0; index < 30; ++index)
+            run(*awake, silence, false);
+        for (int index = 0; index < 10; ++index)
+            EXPECT_EQ(run(*slept, noise(100 + index), false).second,
+                      run(*awake, noise(100 + index), false).second)
+                << "block " << index << " after waking";
+    }
+}
+
 // CLAP lets the latency change only while the host activates the plug-in:
 // HQ switched while active waits for the restart the plug-in asks for (from
 // the main thread, through the host's callback), and the audio and the
