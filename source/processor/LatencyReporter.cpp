@@ -12,10 +12,10 @@ LatencyReporter::~LatencyReporter()
     stopTimer();
 }
 
-void LatencyReporter::request(int samples) noexcept
+void LatencyReporter::request(int samples, bool mayBeAudio) noexcept
 {
     wanted.store(samples);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (!mayBeAudio || juce::MessageManager::existsAndIsCurrentThread())
         reportNow();
 }
 

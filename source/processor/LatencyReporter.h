@@ -6,10 +6,12 @@
 
 namespace Dsp
 {
-// Tells the host the processor's latency from the message thread. The wanted
+// Tells the host the processor's latency as soon as it changes. The wanted
 // value may change on any thread, the audio thread included (host
 // automation), but telling the host takes locks and calls into it: a change
-// made elsewhere is picked up by a short timer on the message thread.
+// that may be on the audio thread is picked up by a short timer on the
+// message thread, one on any other thread (a host's own user-interface or
+// loading thread) is told from that thread at once.
 class LatencyReporter : private juce::Timer
 {
 public:
@@ -19,8 +21,9 @@ public:
     ~LatencyReporter() override;
 
     // Any thread: the latency the processor has from now on. Reported at
-    // once on the message thread, at the next tick from anywhere else.
-    void request(int samples) noexcept;
+    // once on the message thread, and on any other unless it `mayBeAudio`;
+    // then at the next tick.
+    void request(int samples, bool mayBeAudio) noexcept;
 
     // The host's set-up calls (prepareToPlay, on whatever thread the host
     // uses for them): report now. Never called while processing audio.

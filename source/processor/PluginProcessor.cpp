@@ -109,8 +109,7 @@ void QuorvelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
     heardSincePrepare.store(false);
     settleAtNextBlock = false;
 
-    latencyReporter.request(chain.getLatencySamples());
-    latencyReporter.reportNow();
+    latencyReporter.request(chain.getLatencySamples(), false);
 }
 
 void QuorvelAudioProcessor::releaseResources()
@@ -133,6 +132,7 @@ void QuorvelAudioProcessor::processWithHostBypass(juce::AudioBuffer<float>& buff
                                                   bool hostBypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     startAfreshIfAsked();
     const auto start = hostBypassFade.begin(hostBypassed);
     if (start.block == Dsp::HostBypassFade::Block::processed)
@@ -336,7 +336,12 @@ void QuorvelAudioProcessor::parameterChanged(const juce::String&, float)
     if (!qualityFollowed())
         return;
     chain.setQuality(static_cast<int>(quality.read()));
-    latencyReporter.request(chain.getLatencySamples());
+    // Automation on the audio thread waits for the reporter's timer, and so
+    // does a change off the message thread before the first block, when the
+    // audio thread is not known yet; any other is told at once.
+    const auto audio = audioThread.load(std::memory_order_relaxed);
+    latencyReporter.request(chain.getLatencySamples(),
+                            audio == std::thread::id() || audio == std::this_thread::get_id());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

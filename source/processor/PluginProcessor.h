@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <thread>
 
 // The one input and one output bus of a mono (1) or stereo (2) layout, the
 // two layouts the processor accepts.
@@ -171,6 +172,10 @@ private:
     Dsp::HostBypassFade hostBypassFade;
     juce::AudioBuffer<float> delayedInputs; // audio thread, while the host bypass fades
     Dsp::LatencyReporter latencyReporter{*this};
+    // The thread the last block came on (none before the first): host
+    // automation arrives there, where the host must not be called.
+    std::atomic<std::thread::id> audioThread{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvelAudioProcessor)
 };

@@ -445,6 +445,38 @@ TEST_F(Vst3Bundle, ReportsTheHqLatencyAndTellsTheHostWhenItChanges)
     release(instance);
 }
 
+// A host that switches HQ from its own thread while audio runs on another
+// reads the new latency at once, and hears of it without waiting for a
+// timer: an offline bounce that starts right after is aligned.
+TEST_F(Vst3Bundle, AnHqChangeOffTheAudioThreadIsReportedAtOnce)
+{
+    auto instance = createInstance();
+    ComponentHandler handler;
+    ASSERT_EQ(instance.controller->setComponentHandler(&handler), kResultOk);
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    instance.processor->setBusArrangements(&stereo, 1, &stereo, 1);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+    instance.processor->setupProcessing(setup);
+    instance.component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+    instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    instance.component->setActive(true);
+    instance.processor->setProcessing(true);
+    std::vector<float> left(512), right(512);
+    float* channels[] = {left.data(), right.data()};
+    std::thread audio([&]
+                      { vst3_host::processOnce(*instance.processor, channels, channels, 2, 512); });
+    audio.join();
+
+    ASSERT_EQ(instance.controller->setParamNormalized(hashedId("quality"), 1.0), kResultOk);
+    EXPECT_EQ(instance.processor->getLatencySamples(), 49u);
+    EXPECT_TRUE(waitUntil([&] { return handler.latencyChanges.load() == 1; }));
+
+    instance.processor->setProcessing(false);
+    instance.component->setActive(false);
+    instance.controller->setComponentHandler(nullptr);
+    release(instance);
+}
+
 // The contract every format meets, through the VST3 interfaces: the
 // controller for the parameters and the editor, the component for the
 // state and the audio.
