@@ -56,9 +56,13 @@ public:
             hosted.setBypassed(clamped >= 0.5f);
             return resultSuccess;
         }
-        if (auto* parameter = hosted.parameter(id))
+        const auto index = hosted.parameters().indexOf(hosted.parameter(id));
+        if (index >= 0)
         {
-            parameter->setValueNotifyingHost(clamped);
+            // The host's own change: its listeners hear of it at once, on the
+            // host's thread, as AAX hosts expect.
+            hosted.setFromHost(index, hosted.parameters()[index]->convertFrom0to1(clamped));
+            hosted.announceHostChanges();
             return resultSuccess;
         }
         return resultInvalidArgument;

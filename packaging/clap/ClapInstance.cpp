@@ -14,14 +14,6 @@ namespace QuorvelClap
 {
 namespace
 {
-// Marks a change the host made while it reaches the processor's listeners.
-struct HostChangeScope
-{
-    explicit HostChangeScope(std::atomic<bool>& flag) : applying(flag) { applying.store(true); }
-    ~HostChangeScope() { applying.store(false); }
-    std::atomic<bool>& applying;
-};
-
 void copyText(char* destination, size_t capacity, const juce::String& text)
 {
     if (capacity > 0)
@@ -146,7 +138,7 @@ bool Instance::latencyWillChange() const
 
 void Instance::onMainThread()
 {
-    announceHostChanges();
+    hosted.announceHostChanges();
     if (active && !restartRequested && !restartLosesThePlugin(clapHost) && latencyWillChange())
     {
         restartRequested = true;
@@ -157,15 +149,6 @@ void Instance::onMainThread()
 void Instance::askForMainThread() const
 {
     clapHost->requestCallback(clapHost);
-}
-
-void Instance::announceHostChanges()
-{
-    const auto changed = hostChanged.exchange(0);
-    const HostChangeScope fromHost(applyingHostChange);
-    for (int index = 0; index < parameters.size(); ++index)
-        if ((changed & (1u << index)) != 0)
-            parameters[index]->sendValueChangedMessageToListeners(parameters[index]->getValue());
 }
 
 uint32_t Instance::parameterCount() const
@@ -274,7 +257,8 @@ std::array<double, parameterRecords.size() + 1> Instance::currentValues() const
 
 bool Instance::save(const Clap::OutputStream& stream)
 {
-    announceHostChanges();
+    // The saved values are the ones the processor's state tree has heard of.
+    hosted.announceHostChanges();
     const auto state = hosted.saveState(HostedInstance::BypassInState::yes);
     const auto* bytes = static_cast<const char*>(state.getData());
     for (size_t written = 0; written < state.getSize();)
@@ -315,15 +299,10 @@ bool Instance::loadFactoryPreset(const char* name)
 
 bool Instance::loadState(const juce::MemoryBlock& state, HostedInstance::BypassInState withBypass)
 {
-    // Values the host set but the parameter tree has not heard of yet would
-    // otherwise hide a restored value equal to the tree's stale one.
-    announceHostChanges();
     const auto before = currentValues();
-    {
-        const HostChangeScope fromHost(applyingHostChange);
-        if (!hosted.loadState(state.getData(), state.getSize(), withBypass))
-            return false;
-    }
+    // The host hears of the values through a rescan, not as the editor's.
+    if (!hosted.loadState(state.getData(), state.getSize(), withBypass, true))
+        return false;
     if (currentValues() != before)
         if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
             hostParams->rescan(clapHost, Clap::paramRescanValues);
@@ -352,9 +331,7 @@ void Instance::apply(const Clap::EventHeader& event)
     const int index = parameterIds.indexOf(change.paramId);
     if (index < 0)
         return;
-    auto* parameter = parameters[index];
-    parameter->setValue(parameter->convertTo0to1(static_cast<float>(change.value)));
-    hostChanged.fetch_or(1u << index);
+    hosted.setFromHost(index, static_cast<float>(change.value));
 }
 
 void Instance::processSegment(float* const* channels, uint32_t channelsUsed, uint32_t start,
@@ -467,7 +444,7 @@ Clap::ProcessStatus Instance::process(const Clap::Process& process)
     }
 
     sendEditorChanges(process.outEvents);
-    if (hostChanged.load() != 0)
+    if (hosted.hasHostChangesWaiting())
         askForMainThread();
     // Silence in for longer than the response lasts and the meters take to
     // fall, with nothing gliding: every further block of silence would be
@@ -486,7 +463,7 @@ void Instance::flush(const Clap::InputEvents* in, const Clap::OutputEvents* out)
         if (const auto* event = in->get(in, i))
             apply(*event);
     sendEditorChanges(out);
-    if (hostChanged.load() == 0)
+    if (!hosted.hasHostChangesWaiting())
         return;
     if (active.load())
         askForMainThread();
@@ -589,7 +566,7 @@ void Instance::sendEditorChanges(const Clap::OutputEvents* out)
 
 void Instance::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    if (applyingHostChange || !juce::isPositiveAndBelow(index, parameters.size()))
+    if (hosted.isApplyingHostChange() || !juce::isPositiveAndBelow(index, parameters.size()))
         return;
     queue({Clap::eventParamValue, index, value});
     // A new HQ setting needs a restart, asked for from the main thread
@@ -600,13 +577,13 @@ void Instance::audioProcessorParameterChanged(juce::AudioProcessor*, int index, 
 
 void Instance::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
 {
-    if (!applyingHostChange && juce::isPositiveAndBelow(index, parameters.size()))
+    if (!hosted.isApplyingHostChange() && juce::isPositiveAndBelow(index, parameters.size()))
         queue({Clap::eventParamGestureBegin, index, 0.0f});
 }
 
 void Instance::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
 {
-    if (!applyingHostChange && juce::isPositiveAndBelow(index, parameters.size()))
+    if (!hosted.isApplyingHostChange() && juce::isPositiveAndBelow(index, parameters.size()))
         queue({Clap::eventParamGestureEnd, index, 0.0f});
 }
 

@@ -89,7 +89,6 @@ private:
     float* const* floatChannels(const Clap::Process& process, uint32_t channelsUsed);
     void returnFloatChannels(const Clap::Process& process, uint32_t channelsUsed);
     void sendEditorChanges(const Clap::OutputEvents* out);
-    void announceHostChanges();
     void askForMainThread() const;
     // Whether a new HQ setting waits for a restart to change the latency.
     bool latencyWillChange() const;
@@ -131,15 +130,7 @@ private:
     uint32_t reportedLatency = 0;
     bool restartRequested = false;
 
-    // Set while a change the host made reaches the processor's listeners
-    // (on the main thread), so that it is not sent back to the host as the
-    // editor's.
-    std::atomic<bool> applyingHostChange{false};
-
-    // Parameters the host set on the audio thread (one bit each), whose
-    // listeners hear of it on the main thread: they take locks.
     static_assert(parameterRecords.size() <= 32, "a bit for each parameter in the masks");
-    std::atomic<uint32_t> hostChanged{0};
 
     static constexpr int queueSize = 512;
     juce::AbstractFifo editorFifo{queueSize};

@@ -4,6 +4,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
+#include <optional>
+
 HostedInstance::HostedInstance(std::unique_ptr<QuorvelAudioProcessor> processor)
     : quorvel(std::move(processor))
 {
@@ -55,6 +57,32 @@ void HostedInstance::process(float* const* channels, int numChannels, int numSam
         quorvel->processBlock(buffer, midi);
 }
 
+void HostedInstance::setFromHost(int index, float plainValue) noexcept
+{
+    auto* changed = ranged[index];
+    changed->setValue(changed->convertTo0to1(plainValue));
+    hostChanged.fetch_or(1u << index);
+}
+
+namespace
+{
+struct HostChangeScope
+{
+    explicit HostChangeScope(std::atomic<bool>& flag) : applying(flag) { applying.store(true); }
+    ~HostChangeScope() { applying.store(false); }
+    std::atomic<bool>& applying;
+};
+} // namespace
+
+void HostedInstance::announceHostChanges()
+{
+    const auto changed = hostChanged.exchange(0);
+    const HostChangeScope fromHost(applyingHostChange);
+    for (int index = 0; index < ranged.size(); ++index)
+        if ((changed & (1u << index)) != 0)
+            ranged[index]->sendValueChangedMessageToListeners(ranged[index]->getValue());
+}
+
 juce::MemoryBlock HostedInstance::saveState(BypassInState withBypass)
 {
     juce::MemoryBlock state;
@@ -64,7 +92,8 @@ juce::MemoryBlock HostedInstance::saveState(BypassInState withBypass)
     return state;
 }
 
-bool HostedInstance::loadState(const void* data, size_t size, BypassInState withBypass)
+bool HostedInstance::loadState(const void* data, size_t size, BypassInState withBypass,
+                               bool asHostChange)
 {
     if (data == nullptr || size > largestState)
         return false;
@@ -82,6 +111,12 @@ bool HostedInstance::loadState(const void* data, size_t size, BypassInState with
         processorBytes = parts->processorBytes;
         bypass = parts->bypassed;
     }
+    // Values the host set but the parameter tree has not heard of yet would
+    // otherwise hide a restored value equal to the tree's stale one.
+    announceHostChanges();
+    std::optional<HostChangeScope> fromHost;
+    if (asHostChange)
+        fromHost.emplace(applyingHostChange);
     if (!quorvel->restoreState(data, static_cast<int>(processorBytes)))
         return false;
     if (withBypass == BypassInState::yes)

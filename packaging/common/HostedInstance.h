@@ -37,6 +37,19 @@ public:
     void setBypassed(bool on) { bypassed.store(on); }
     bool isBypassed() const { return bypassed.load(); }
 
+    // A value the host sets, in the parameter's own units. Any thread,
+    // without a lock: the parameter takes it at once and the processor
+    // follows from its next block; the parameter's listeners hear of it
+    // later, when the layer calls announceHostChanges() on the main thread.
+    void setFromHost(int index, float plainValue) noexcept;
+    bool hasHostChangesWaiting() const noexcept { return hostChanged.load() != 0; }
+    // Main thread: tells the parameters' listeners of the host's changes.
+    void announceHostChanges();
+    // True while the listeners hear of the host's changes, or of a state
+    // loaded as one: a layer's link to its editor must not send those back
+    // to the host as if the editor had made them.
+    bool isApplyingHostChange() const noexcept { return applyingHostChange.load(); }
+
     // Audio thread: one block in place, through the chain or, with the host
     // bypass on, the input delayed by the reported latency.
     void process(float* const* channels, int numChannels, int numSamples);
@@ -50,7 +63,10 @@ public:
     };
     juce::MemoryBlock saveState(BypassInState withBypass);
     // False, with nothing changed, for a state the processor would not take.
-    bool loadState(const void* data, size_t size, BypassInState withBypass);
+    // Main thread. A layer whose host learns the loaded values by itself
+    // loads them `asHostChange`, so that they are not sent back to it.
+    bool loadState(const void* data, size_t size, BypassInState withBypass,
+                   bool asHostChange = false);
 
     // The most a saved state may be; ours are a few hundred bytes.
     static constexpr size_t largestState = 1 << 20;
@@ -61,4 +77,8 @@ private:
     int channelCount = 2;
     std::atomic<bool> bypassed{false};
     juce::MidiBuffer midi;
+    // The parameters the host set whose listeners have not heard of it yet,
+    // one bit each: listeners take locks, so they hear on the main thread.
+    std::atomic<uint32_t> hostChanged{0};
+    std::atomic<bool> applyingHostChange{false};
 };

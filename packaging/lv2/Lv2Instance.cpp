@@ -131,7 +131,7 @@ void Instance::followControls()
         if (index == parameterCount)
             hosted.setBypassed(*value < 0.5f);
         else if ((unseen & (1u << index)) == 0)
-            setFromPort(index, *value);
+            hosted.setFromHost(static_cast<int>(index), *value);
     }
 }
 
@@ -141,7 +141,7 @@ void Instance::takePendingPortValues()
     const auto unseen = baselinePending.load();
     for (uint32_t index = 0; index < parameterCount; ++index)
         if (const auto value = portChange(index); value && (unseen & (1u << index)) == 0)
-            setFromPort(index, *value);
+            hosted.setFromHost(static_cast<int>(index), *value);
 }
 
 // After a restore, what the ports hold now is no change: only what the host
@@ -156,15 +156,6 @@ void Instance::takePortsAsTheyAre()
         else
             unseen |= 1u << index;
     baselinePending.store(unseen);
-}
-
-// Set without a lock, followed by the processor from its next block on; the
-// parameter's listeners hear of it on the message thread.
-void Instance::setFromPort(uint32_t index, float value)
-{
-    auto* parameter = hosted.parameters()[static_cast<int>(index)];
-    parameter->setValue(parameter->convertTo0to1(value));
-    hostChanged.fetch_or(1u << index);
 }
 
 void Instance::processAudio(uint32_t frames)
@@ -225,22 +216,13 @@ void Instance::run(uint32_t frames)
         *latency = static_cast<float>(hosted.processor().latencySamplesNow());
 }
 
-void Instance::announceHostChanges()
-{
-    const auto changed = hostChanged.exchange(0);
-    const auto& parameters = hosted.parameters();
-    for (int index = 0; index < parameters.size(); ++index)
-        if ((changed & (1u << index)) != 0)
-            parameters[index]->sendValueChangedMessageToListeners(parameters[index]->getValue());
-}
-
 LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (map == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
     takePendingPortValues();
     // The saved values are the ones the processor's state tree has heard of.
-    announceHostChanges();
+    hosted.announceHostChanges();
     const auto blob = hosted.saveState(HostedInstance::BypassInState::no);
     return store(handle, urid(uriWith("state").toRawUTF8()), blob.getData(), blob.getSize(),
                  urid(LV2_ATOM__Chunk), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -254,9 +236,6 @@ LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     uint32_t type = 0;
     uint32_t flags = 0;
     bool taken = false;
-    // Values the ports set that the parameter tree has not heard of yet
-    // would otherwise hide a restored value equal to the tree's stale one.
-    announceHostChanges();
     if (const auto* data =
             retrieve(handle, urid(uriWith("state").toRawUTF8()), &size, &type, &flags))
     {

@@ -59,7 +59,10 @@ public:
     void setBypassed(bool on) { hosted.setBypassed(on); }
     // Message thread: the processor's listeners hear of the parameters the
     // ports changed on the audio thread (they take locks there).
-    void announceHostChanges();
+    void announceHostChanges() { hosted.announceHostChanges(); }
+    // While they do, or a restored state reaches them: the host's own
+    // changes, not the editor's.
+    bool isApplyingHostChange() const { return hosted.isApplyingHostChange(); }
 
 private:
     Instance(double sampleRate, const LV2_URID_Map* map, int maximumBlock);
@@ -69,7 +72,6 @@ private:
     // Before saving, off the audio thread: values the host put into the
     // ports since the last run belong to the saved state already.
     void takePendingPortValues();
-    void setFromPort(uint32_t index, float value);
     void takePortsAsTheyAre();
     void processAudio(uint32_t frames);
     LV2_URID urid(const char* uri) const;
@@ -95,7 +97,6 @@ private:
     // Parameter ports a restore could not look at (not yet connected): the
     // first run takes what they hold as it stands.
     std::atomic<uint32_t> baselinePending{0};
-    std::atomic<uint32_t> hostChanged{0};
     // For hosts that connect an output to another channel's input.
     std::vector<float> scratch;
 };

@@ -59,10 +59,7 @@ void Ui::portEvent(uint32_t, float)
 
 void Ui::idle()
 {
-    {
-        const juce::ScopedValueSetter<bool> fromHost(applyingHostChange, true);
-        plugin.announceHostChanges();
-    }
+    plugin.announceHostChanges();
     JuceEventPump::serveAll();
 }
 
@@ -95,7 +92,7 @@ void Ui::sendToHost(int index, float normalised)
 // elsewhere reaches the host through the ports or not at all.
 void Ui::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
-    if (!applyingHostChange && juce::MessageManager::existsAndIsCurrentThread())
+    if (!plugin.isApplyingHostChange() && juce::MessageManager::existsAndIsCurrentThread())
         sendToHost(index, value);
 }
 

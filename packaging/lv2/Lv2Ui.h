@@ -55,8 +55,5 @@ private:
     HostCalls host;
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> view;
-    // Set while a change the host made reaches the listeners, so that it is
-    // not sent back as the editor's.
-    bool applyingHostChange = false;
 };
 } // namespace QuorvelLv2

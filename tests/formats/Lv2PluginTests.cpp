@@ -505,6 +505,34 @@ TEST_F(Lv2Plugin, EditorOpensInTheHostsWindowAndTalksThroughThePorts)
     }
 }
 
+// A value the host put into a port is the host's: saving a session with the
+// editor open must not send it back to the host as though the editor had
+// made it (the host would take it for a user's move).
+TEST_F(Lv2Plugin, ASaveWithTheEditorOpenSendsTheHostsOwnChangesNowhere)
+{
+    HostWindow host;
+    if (host.display == nullptr)
+    {
+        if (std::getenv("QUORVEL_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display";
+        GTEST_SKIP() << "no display";
+    }
+    const format_tests::SettingsFileGuard noSettings;
+    auto plugin = create();
+    plugin->activate();
+    lv2_host::Editor editor(*plugin, host.window);
+    idleFor(editor, 200);
+    editor.written.clear();
+
+    plugin->set("clip", 5.0f);
+    runAll(*plugin, Signal(2, std::vector<float>(512)), 512);
+    plugin->saveProperties();
+    idleFor(editor, 200);
+    EXPECT_EQ(savedValue(processorState(*plugin), "clip"), 5.0);
+    for (const auto& [port, value] : editor.written)
+        EXPECT_NE(port, plugin->port("clip")) << "sent " << value << " back to the host";
+}
+
 namespace
 {
 // The format contract through the in-process host. An LV2 instance lives at
