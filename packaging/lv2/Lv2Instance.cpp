@@ -62,12 +62,16 @@ std::unique_ptr<Instance> Instance::create(double sampleRate, const LV2_Feature*
     if (!(sampleRate > 0.0))
         return nullptr;
     const auto* map = static_cast<const LV2_URID_Map*>(hostFeature(features, LV2_URID__map));
-    return std::unique_ptr<Instance>(new Instance(sampleRate, map, largestBlock(features, map)));
+    const auto* portChanges =
+        static_cast<const PortChangeRequest*>(hostFeature(features, portChangeRequestUri));
+    return std::unique_ptr<Instance>(
+        new Instance(sampleRate, map, portChanges, largestBlock(features, map)));
 }
 
-Instance::Instance(double sampleRate, const LV2_URID_Map* uridMap, int maximumBlock)
+Instance::Instance(double sampleRate, const LV2_URID_Map* uridMap,
+                   const PortChangeRequest* portChangeRequest, int maximumBlock)
     : hosted(std::make_unique<QuorvelAudioProcessor>()), rate(sampleRate), map(uridMap),
-      block(maximumBlock)
+      portChanges(portChangeRequest), block(maximumBlock)
 {
     for (auto& value : seen)
         value.store(std::numeric_limits<float>::quiet_NaN());
@@ -158,6 +162,23 @@ void Instance::takePortsAsTheyAre()
     baselinePending.store(unseen);
 }
 
+// After a restore the ports may not hold what plays (a session of the
+// earlier release kept its settings in its state alone): the host is asked
+// to set each such port to the value that plays. One it sets is no change.
+void Instance::askForPortsAsPlayed()
+{
+    for (uint32_t index = 0; index < parameterCount; ++index)
+    {
+        const auto* parameter = hosted.parameters()[static_cast<int>(index)];
+        const float plays = parameter->convertFrom0to1(parameter->getValue());
+        if (controls[index] == nullptr || *controls[index] == plays)
+            continue;
+        if (portChanges->requestChange(portChanges->handle, parameterPort(index), plays) ==
+            portChangeDone)
+            seen[index].store(plays, std::memory_order_relaxed);
+    }
+}
+
 void Instance::processAudio(uint32_t frames)
 {
     float* const in[] = {audio[audioIn1], audio[audioIn2]};
@@ -206,6 +227,8 @@ void Instance::run(uint32_t frames)
         return;
     }
     followControls();
+    if (portChanges != nullptr && portsToTell.exchange(false))
+        askForPortsAsPlayed();
     // What the ports hold at the first run is where the host starts, not a
     // change: it is there from the first sample, without a glide.
     if (std::exchange(firstRun, false))
@@ -265,6 +288,7 @@ LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     if (!taken)
         return LV2_STATE_ERR_UNKNOWN;
     takePortsAsTheyAre();
+    portsToTell.store(true);
     return LV2_STATE_SUCCESS;
 }
 } // namespace QuorvelLv2

@@ -2,6 +2,7 @@
 
 #include "HostedInstance.h"
 #include "Lv2Ports.h"
+#include "PortChangeRequest.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -65,7 +66,8 @@ public:
     bool isApplyingHostChange() const { return hosted.isApplyingHostChange(); }
 
 private:
-    Instance(double sampleRate, const LV2_URID_Map* map, int maximumBlock);
+    Instance(double sampleRate, const LV2_URID_Map* map, const PortChangeRequest* portChanges,
+             int maximumBlock);
 
     std::optional<float> portChange(uint32_t index) const;
     void followControls();
@@ -73,13 +75,18 @@ private:
     // ports since the last run belong to the saved state already.
     void takePendingPortValues();
     void takePortsAsTheyAre();
+    // Audio thread, in a run after a restore, where the host offers it.
+    void askForPortsAsPlayed();
     void processAudio(uint32_t frames);
     LV2_URID urid(const char* uri) const;
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
     HostedInstance hosted;
     const double rate;
-    const LV2_URID_Map* map; // none: no state
+    const LV2_URID_Map* map;              // none: no state
+    const PortChangeRequest* portChanges; // none: the editor brings the ports along
+    // Set by a restore: the next run asks the host for the ports as they play.
+    std::atomic<bool> portsToTell{false};
     // What the host promised as its largest block, or our own bound, in
     // which longer runs are processed.
     const int block;

@@ -5,6 +5,7 @@
 //   quorvel-lv2-turtle FOLDER BINARY-NAME
 
 #include "Lv2Ports.h"
+#include "PortChangeRequest.h"
 #include "processor/ClipChain.h"
 #include "processor/FactoryBank.h"
 
@@ -103,7 +104,8 @@ juce::String pluginDescription()
         << quoted(QUORVEL_COMPANY_NAME) << " ;\n\t\tfoaf:homepage <" QUORVEL_COMPANY_URL
         << "> ;\n\t] ;\n"
         << "\tlv2:minorVersion " << minor << " ;\n\tlv2:microVersion " << micro << " ;\n"
-        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , <"
+        << portChangeRequestUri << "> ;\n"
         << "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
         << "\tui:ui <" << uriWith("ui") << "> ;\n"
@@ -126,6 +128,8 @@ juce::String pluginDescription()
               "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
               "\t\tunits:unit units:frame ;\n");
     ttl << ports.joinIntoString("\t] , [\n") << "\t] .\n";
+    // No specification installed with LV2 describes this feature.
+    ttl << "\n<" << portChangeRequestUri << ">\n\ta lv2:Feature .\n";
     return ttl;
 }
 

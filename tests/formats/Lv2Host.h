@@ -97,12 +97,26 @@ public:
     LilvWorld* world;
 };
 
+// The host's side of KXStudio's control-input-port-change-request feature,
+// from its published description: a plug-in asks, during run(), for one of
+// its control input ports to be set; 0 says done.
+struct PortChangeRequest
+{
+    void* handle;
+    int (*requestChange)(void* handle, uint32_t portIndex, float value);
+};
+inline constexpr const char* portChangeRequestUri =
+    "http://kx.studio/ns/lv2ext/control-input-port-change-request";
+
 // A plug-in instance as a host drives it.
 class Plugin
 {
 public:
     // With `maximumBlock`, the options feature announces it as the bound.
-    Plugin(World& lv2, const char* uri, double rate, std::optional<int> maximumBlock = 512)
+    // With `offersPortChanges`, the plug-in may ask for its ports to be set,
+    // which this host does at once, as Ardour does before the next run.
+    Plugin(World& lv2, const char* uri, double rate, std::optional<int> maximumBlock = 512,
+           bool offersPortChanges = false)
         : world(lv2), plugin(lv2.plugin(uri))
     {
         if (plugin == nullptr)
@@ -145,6 +159,17 @@ public:
         }
         features.push_back({LV2_URID__map, &urids.mapFeature});
         features.push_back({LV2_URID__unmap, &urids.unmapFeature});
+        portChanges = {this, [](void* self, uint32_t index, float value)
+                       {
+                           auto& host = *static_cast<Plugin*>(self);
+                           if (index >= host.values.size())
+                               return 2;
+                           host.values[index] = value;
+                           host.portsChangedOnRequest.emplace_back(index, value);
+                           return 0;
+                       }};
+        if (offersPortChanges)
+            features.push_back({portChangeRequestUri, &portChanges});
         for (auto& feature : features)
             featureList.push_back(&feature);
         featureList.push_back(nullptr);
@@ -375,6 +400,13 @@ private:
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
     std::vector<const LV2_Feature*> featureList;
+    PortChangeRequest portChanges{};
+
+public:
+    // What the plug-in asked this host to set: port, value.
+    std::vector<std::pair<uint32_t, float>> portsChangedOnRequest;
+
+private:
     std::map<std::string, uint32_t> symbols;
     std::map<uint32_t, std::pair<float, float>> ranges;
     std::vector<uint32_t> controls, audio, atoms;

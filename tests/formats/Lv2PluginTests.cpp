@@ -298,6 +298,37 @@ TEST_F(Lv2Plugin, ASessionOfTheEarlierReleaseReopensWithItsSettingsAndSound)
     EXPECT_EQ(savedValue(processorState(*plugin), "clipCurve"), 100.0);
 }
 
+// A host that offers to set the plug-in's ports on request learns the values
+// of an earlier release's session when it is restored: its controls show
+// what plays, a control set to a value it shows does what it says, and a
+// session saved after that holds port values that are the ones that play.
+TEST_F(Lv2Plugin, AHostThatSetsPortsOnRequestLearnsARestoredSessionsValues)
+{
+    const auto session =
+        readText(std::filesystem::path(QUORVEL_FIXTURES_DIR) / "juce-era-session.ttl");
+    auto plugin = std::make_unique<lv2_host::Plugin>(world(), uri, 48000.0, 512, true);
+    ASSERT_TRUE(plugin->restoreSession(session));
+    plugin->activate();
+    runAll(*plugin, Signal(2, std::vector<float>(512)), 512);
+    const std::pair<const char*, float> restored[] = {{"clip", 12.0f},   {"clipCurve", 100.0f},
+                                                      {"quality", 1.0f}, {"input", -3.5f},
+                                                      {"output", 2.25f}, {"clipBypass", 0.0f}};
+    for (const auto& [id, value] : restored)
+        EXPECT_EQ(plugin->get(id), value) << id;
+    EXPECT_EQ(plugin->portsChangedOnRequest.size(), 5u) << "only the ports that differed";
+
+    // HQ shows on: switching it off, as the control shows, turns it off.
+    EXPECT_EQ(plugin->get("latency"), 49.0f);
+    plugin->set("quality", 0.0f);
+    runAll(*plugin, Signal(2, std::vector<float>(512)), 512);
+    EXPECT_EQ(plugin->get("latency"), 0.0f);
+
+    const auto state = processorState(*plugin);
+    for (const auto& [id, value] : restored)
+        EXPECT_EQ(savedValue(state, id), plugin->get(id)) << id;
+    EXPECT_TRUE(plugin->portsChangedOnRequest.size() == 5u) << "no more requests";
+}
+
 // A mono host feeds one buffer to both inputs; another may connect the
 // outputs across the inputs. Either way each channel is processed as its own.
 // A state restores every value it holds, whatever the ports hold: one whose
