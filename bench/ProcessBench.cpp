@@ -84,13 +84,14 @@ private:
 };
 
 // Up to twice the rate and back down, ours or JUCE's.
-class OurOversampler : public Runner
+template <typename Oversampler> class UpAndDown : public Runner
 {
 public:
-    explicit OurOversampler(const Shape& shape) : reader(shape.block)
+    template <typename Prepare, typename... Arguments>
+    UpAndDown(int block, Prepare prepare, Arguments... arguments)
+        : reader(block), oversampler(arguments...)
     {
-        Dsp::useFilterKernel(shape.kernel);
-        oversampler.prepare({bench::sampleRate, shape.block, 2});
+        prepare(oversampler);
     }
 
     void nextBlock() override
@@ -104,32 +105,27 @@ public:
 
 private:
     SignalReader reader;
-    Dsp::HalfBandOversampler oversampler;
+    Oversampler oversampler;
 };
 
-class JuceOversampler : public Runner
+std::unique_ptr<Runner> ourOversampler(const Shape& shape)
 {
-public:
-    explicit JuceOversampler(int block)
-        : reader(block),
-          oversampler(2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true)
-    {
-        oversampler.initProcessing(static_cast<size_t>(block));
-    }
+    return std::make_unique<UpAndDown<Dsp::HalfBandOversampler>>(
+        shape.block,
+        [&shape](Dsp::HalfBandOversampler& ours)
+        {
+            Dsp::useFilterKernel(shape.kernel);
+            ours.prepare({bench::sampleRate, shape.block, 2});
+        });
+}
 
-    void nextBlock() override
-    {
-        reader.advance();
-        auto buffer = view(reader);
-        juce::dsp::AudioBlock<float> block(buffer);
-        oversampler.processSamplesUp(block);
-        oversampler.processSamplesDown(block);
-    }
-
-private:
-    SignalReader reader;
-    juce::dsp::Oversampling<float> oversampler;
-};
+std::unique_ptr<Runner> juceOversampler(int block)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    return std::make_unique<UpAndDown<Oversampling>>(
+        block, [block](Oversampling& theirs) { theirs.initProcessing(static_cast<size_t>(block)); },
+        size_t{2}, size_t{1}, Oversampling::filterHalfBandFIREquiripple, true, true);
+}
 
 // The clip curve at the working rate, both channels, at a steady drive and
 // the default curve: what the chain's clip stage computes per sample.
@@ -239,11 +235,11 @@ std::vector<Case> cases()
         {
             const Shape shape{true, block, 0.0f, kernel};
             all.push_back({withKernel(nameOf("oversampler", shape, false), shape), block,
-                           maker<OurOversampler>(shape)});
+                           [shape] { return ourOversampler(shape); }});
         }
     for (const int block : blocks)
         all.push_back({"juceOversampler/hq:1/block:" + std::to_string(block), block,
-                       maker<JuceOversampler>(block)});
+                       [block] { return juceOversampler(block); }});
     for (const bool hq : {false, true})
         for (const int block : blocks)
             for (const float clip : clips)

@@ -452,6 +452,15 @@ struct HostWindow
         XCloseDisplay(display);
     }
 
+    // Whether there is a display to open editors on; where one is required,
+    // a test without it fails.
+    bool opened() const
+    {
+        if (display == nullptr && std::getenv("QUORVEL_REQUIRE_DISPLAY") != nullptr)
+            ADD_FAILURE() << "no display";
+        return display != nullptr;
+    }
+
     int children() const
     {
         ::Window root = 0, parent = 0, *list = nullptr;
@@ -483,12 +492,8 @@ void idleFor(lv2_host::Editor& editor, int milliseconds)
 TEST_F(Lv2Plugin, EditorOpensInTheHostsWindowAndTalksThroughThePorts)
 {
     HostWindow host;
-    if (host.display == nullptr)
-    {
-        if (std::getenv("QUORVEL_REQUIRE_DISPLAY") != nullptr)
-            FAIL() << "no display";
+    if (!host.opened())
         GTEST_SKIP() << "no display";
-    }
     const format_tests::SettingsFileGuard noSettings;
     auto plugin = create();
     auto source = create();
@@ -542,12 +547,8 @@ TEST_F(Lv2Plugin, EditorOpensInTheHostsWindowAndTalksThroughThePorts)
 TEST_F(Lv2Plugin, ASaveWithTheEditorOpenSendsTheHostsOwnChangesNowhere)
 {
     HostWindow host;
-    if (host.display == nullptr)
-    {
-        if (std::getenv("QUORVEL_REQUIRE_DISPLAY") != nullptr)
-            FAIL() << "no display";
+    if (!host.opened())
         GTEST_SKIP() << "no display";
-    }
     const format_tests::SettingsFileGuard noSettings;
     auto plugin = create();
     plugin->activate();
