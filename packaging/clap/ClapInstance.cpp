@@ -125,7 +125,7 @@ uint32_t Instance::tail() const
     return static_cast<uint32_t>(std::max(0, hosted.processor().tailSamples()));
 }
 
-void Instance::wakeIfAsleep() const
+void Instance::wakeIfAsleep()
 {
     if (asleep.exchange(false))
         clapHost->requestProcess(clapHost);

@@ -122,8 +122,8 @@ private:
     // that does not come as an event then asks for processing again.
     uint64_t quietFrames = 0;
     uint32_t restFrames = 0; // the meters' fall, at the rate of the activation
-    mutable std::atomic<bool> asleep{false};
-    void wakeIfAsleep() const;
+    std::atomic<bool> asleep{false};
+    void wakeIfAsleep();
     // Room for a block of the largest size, for hosts that hand us doubles.
     std::array<std::vector<float>, 2> wide;
     std::array<float*, 2> widePointers{};

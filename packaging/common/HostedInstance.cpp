@@ -57,6 +57,8 @@ void HostedInstance::process(float* const* channels, int numChannels, int numSam
         quorvel->processBlock(buffer, midi);
 }
 
+static_assert(parameterRecords.size() <= 32, "a bit for each parameter in hostChanged");
+
 void HostedInstance::setFromHost(int index, float plainValue) noexcept
 {
     auto* changed = ranged[index];

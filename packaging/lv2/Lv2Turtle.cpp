@@ -128,7 +128,7 @@ juce::String pluginDescription()
               "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
               "\t\tunits:unit units:frame ;\n");
     ttl << ports.joinIntoString("\t] , [\n") << "\t] .\n";
-    // No specification installed with LV2 describes this feature.
+    // Debian's LV2 bundles do not describe this feature, so the bundle does.
     ttl << "\n<" << portChangeRequestUri << ">\n\ta lv2:Feature .\n";
     return ttl;
 }

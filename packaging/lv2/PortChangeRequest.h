@@ -5,7 +5,8 @@
 namespace QuorvelLv2
 {
 // A host's offer to set the plug-in's own control input ports, as KXStudio
-// describes it and Ardour, Carla and Qtractor offer it: the feature's URI and
+// describes it (Carla offers it, and Qtractor where it is built with it;
+// Debian 12's Ardour 7.3 and Qtractor 0.9.31 do not): the feature's URI and
 // the structure its data points to, declared here from that description
 // (Debian ships no header for it). The plug-in may ask only during run();
 // the host may say no (while it automates the port, say).

@@ -5,7 +5,6 @@ namespace Dsp
 void HostBypassFade::prepare(const ProcessSetup& setup) noexcept
 {
     length = juce::jmax(1, juce::roundToInt(fadeSeconds * setup.sampleRate));
-    position = towardsBypass ? length : 0;
     standAtOnce = true;
 }
 

@@ -10,7 +10,6 @@ float gainFromDecibels(float decibels)
 {
     return juce::Decibels::decibelsToGain(decibels);
 }
-
 } // namespace
 
 juce::AudioProcessor::BusesLayout matchingBusesLayout(int channels)

@@ -335,6 +335,8 @@ public:
     }
 
     LilvInstance* instance = nullptr;
+    // What the plug-in asked this host to set: port, value.
+    std::vector<std::pair<uint32_t, float>> portsChangedOnRequest;
 
 private:
     const LV2_State_Interface* stateInterface() const
@@ -402,11 +404,6 @@ private:
     std::vector<const LV2_Feature*> featureList;
     PortChangeRequest portChanges{};
 
-public:
-    // What the plug-in asked this host to set: port, value.
-    std::vector<std::pair<uint32_t, float>> portsChangedOnRequest;
-
-private:
     std::map<std::string, uint32_t> symbols;
     std::map<uint32_t, std::pair<float, float>> ranges;
     std::vector<uint32_t> controls, audio, atoms;
