@@ -20,8 +20,10 @@ EXPORTS = {
                              "ACFRegisterPlugin", "ACFShutdown", "ACFStartup"],
     f"{NAME}.clap": ["clap_entry"],
 }
-STRINGS = {"CompanyName": os.environ["QUORVEL_COMPANY_NAME"], "FileDescription": DESCRIPTION,
-           "FileVersion": VERSION, "ProductName": DESCRIPTION, "ProductVersion": VERSION}
+STRINGS = {"CompanyName": os.environ["QUORVEL_COMPANY_NAME"], "FileDescription": NAME,
+           "FileVersion": VERSION, "ProductName": NAME, "ProductVersion": VERSION}
+# The DLLs the installer ships, which carry no symbols or debug sections.
+SHIPPED = {f"{NAME}.vst3", f"{NAME}.clap"}
 
 failures = []
 
@@ -50,7 +52,12 @@ for path in sys.argv[1:]:
     product_version = (fixed.ProductVersionMS >> 16, fixed.ProductVersionMS & 0xFFFF, fixed.ProductVersionLS >> 16,
                        fixed.ProductVersionLS & 0xFFFF)
     expect(file_version == (*map(int, VERSION.split(".")), 0), f"{name}: file version {file_version}")
-    expect(product_version == (0, 0, 0, 0), f"{name}: product version {product_version}")
+    expect(product_version == file_version, f"{name}: product version {product_version}")
+    if name in SHIPPED:
+        debug = [section.Name.rstrip(b"\0").decode() for section in pe.sections
+                 if section.Name.startswith(b".debug") or section.Name.startswith(b"/")]
+        expect(pe.FILE_HEADER.NumberOfSymbols == 0 and not debug,
+               f"{name}: {pe.FILE_HEADER.NumberOfSymbols} symbols, sections {debug}")
 
     tables = [table for info in pe.FileInfo[0] if hasattr(info, "StringTable") for table in info.StringTable]
     expect(len(tables) == 1 and tables[0].LangID.decode().upper() == "040904E4", f"{name}: string tables")

@@ -2,10 +2,11 @@
 # The Windows installer under Wine, in a prefix of its own: a silent install
 # places exactly the VST3 bundle's files, the CLAP file and the factory
 # presets and registers the uninstaller; the installed plug-ins load in the VST3 and CLAP host checks
-# and process audio; /D= chooses another folder for the bundle;
-# installing over an older copy replaces it in place; the uninstaller removes
-# every installed file and its registry entry.
-#   installer-check.sh SETUP.EXE VST3-TESTS.EXE BUILT-DLL WINE-RUN.SH CLAP-TESTS.EXE BUILT-CLAP
+# and process audio; installing over an older copy replaces it in place; the
+# uninstaller removes every installed file and its registry entry; /D= moves
+# an installed copy to another folder, and installing again without it
+# replaces the copy there: one copy at every step.
+#   installer-check.sh SETUP.EXE VST3-TESTS.EXE SHIPPED-DLL WINE-RUN.SH CLAP-TESTS.EXE SHIPPED-CLAP
 #                      BUILT-PRESETS-FOLDER
 # The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
@@ -92,13 +93,22 @@ settle
 if wine reg query "$key" > /dev/null 2>&1; then
     fail "the uninstall entry is still registered"
 fi
-echo "== silent install into another folder, and its uninstall"
+echo "== installed again into another folder: the copy moves"
+wine "$setup" /S
+settle
 wine "$setup" /S '/D=C:\Plugins\VST3'
 settle
-[ "$(files_under "$drive/Plugins/VST3")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
-    fail "the chosen folder holds: $(files_under "$drive/Plugins/VST3")"
-[ ! -e "$bundle" ] || fail "the common folder got a copy too"
+moved="$drive/Plugins/VST3"
+[ "$(files_under "$moved")" = "./$name.vst3/Contents/x86_64-win/$name.vst3" ] ||
+    fail "the chosen folder holds: $(files_under "$moved")"
+[ ! -e "$bundle" ] || fail "the copy in the common folder stayed: two copies of one plug-in"
+echo "== installed again without /D=: replaced where it is"
+wine "$setup" /S
+settle
+[ ! -e "$bundle" ] || fail "a second copy went into the common folder"
+cmp -s "$moved/$name.vst3/Contents/x86_64-win/$name.vst3" "$built_dll" || fail "the moved copy was not replaced"
 wine "$uninstaller" /S
 settle
-[ ! -e "$drive/Plugins/VST3/$name.vst3" ] || fail "the bundle in the chosen folder is still there"
-echo "installed, checked, upgraded and removed"
+[ ! -e "$moved/$name.vst3" ] || fail "the bundle in the chosen folder is still there"
+[ ! -e "$bundle" ] || fail "the uninstall left a bundle in the common folder"
+echo "installed, checked, upgraded, moved and removed"
