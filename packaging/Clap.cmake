@@ -10,6 +10,6 @@ set(QUORVEL_CLAP_SOURCES
     ${QUORVEL_HOSTED_SOURCES})
 set(QUORVEL_CLAP_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/clap" ${QUORVEL_HOSTED_INCLUDES})
 
-quorvel_add_layer(Quorvel_CLAP CLAP ".clap" ${QUORVEL_CLAP_SOURCES})
+quorvel_add_layer(Quorvel_CLAP CLAP ".clap" ${QUORVEL_CLAP_SOURCES} ENTRY_POINTS clap_entry)
 quorvel_identity_definitions(Quorvel_CLAP PRIVATE)
 target_include_directories(Quorvel_CLAP PUBLIC ${QUORVEL_CLAP_INCLUDES})

@@ -32,6 +32,24 @@ if(TARGET quorvel-render)
     install(TARGETS quorvel-render RUNTIME DESTINATION bin COMPONENT plugins)
 endif()
 
+# What is installed ships without its symbol tables (the build tree keeps
+# the binaries whole, for debugging).
+set(installed_binaries
+    "lib/vst3/${QUORVEL_PRODUCT_NAME}.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/${QUORVEL_PRODUCT_NAME}.so"
+    "lib/lv2/${QUORVEL_PRODUCT_NAME}.lv2/lib${QUORVEL_PRODUCT_NAME}.so"
+    "lib/clap/${QUORVEL_PRODUCT_NAME}.clap" bin/brask-quorvel bin/quorvel-render)
+list(TRANSFORM installed_binaries PREPEND "\"")
+list(TRANSFORM installed_binaries APPEND "\"")
+list(JOIN installed_binaries " " installed_binaries)
+install(CODE "
+    foreach(binary IN ITEMS ${installed_binaries})
+        set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\")
+        if(EXISTS \"\${installed}\")
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${installed}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()
+    endforeach()" COMPONENT plugins)
+
 # Debian's name for the architecture the binaries are built for (the package
 # of a cross build is the target's, not the machine's).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
@@ -56,9 +74,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Input gain, drive into a soft-to-hard knee
 the host rate), a crossfade that takes the clip stage in and out, a full-scale
 ceiling and output gain. Installs the VST3, LV2 and CLAP plug-ins, the standalone
 application (brask-quorvel) and the offline render tool (quorvel-render).")
-# Runtime dependencies from the shared libraries the binaries link.
+# Runtime dependencies from the shared libraries the binaries link: the C
+# library, and ALSA and the render tool's file libraries, whose packages keep
+# their names in Debian 12 and 13 and Ubuntu 22.04 and 24.04 (libasound2 is
+# provided by libasound2t64 where that replaced it).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The package comes out of every build, made again only when a deliverable changed.
@@ -67,7 +87,29 @@ set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-re
 add_custom_command(OUTPUT "${QUORVEL_DEB}"
     COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -Q
     DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_VST3_PRESETS_STAMP}
-        "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+        "${CMAKE_BINARY_DIR}/CPackConfig.cmake" "${CMAKE_BINARY_DIR}/cmake_install.cmake"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     VERBATIM)
 add_custom_target(quorvel-deb ALL DEPENDS "${QUORVEL_DEB}")
+
+# The portable archive for every other distribution: the same files as the
+# package, under the archive's own folder, with install.sh and a short README.
+set(QUORVEL_PORTABLE_NAME "brask-quorvel-${QUORVEL_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+set(QUORVEL_PORTABLE "${CMAKE_BINARY_DIR}/${QUORVEL_PORTABLE_NAME}.tar.xz")
+set(stage "${CMAKE_BINARY_DIR}/portable")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/README.txt" "${stage}-README.txt" @ONLY)
+add_custom_command(OUTPUT "${QUORVEL_PORTABLE}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${stage}"
+    COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}" --prefix "${stage}/${QUORVEL_PORTABLE_NAME}"
+        > /dev/null
+    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_LIST_DIR}/linux/install.sh"
+        "${stage}/${QUORVEL_PORTABLE_NAME}/install.sh"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${stage}-README.txt" "${stage}/${QUORVEL_PORTABLE_NAME}/README.txt"
+    COMMAND tar -C "${stage}" --sort=name --owner=0 --group=0 --numeric-owner
+        -I "xz -T0" -cf "${QUORVEL_PORTABLE}" "${QUORVEL_PORTABLE_NAME}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${stage}"
+    DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_VST3_PRESETS_STAMP}
+        "${CMAKE_BINARY_DIR}/cmake_install.cmake" "${CMAKE_CURRENT_LIST_DIR}/linux/install.sh"
+        "${stage}-README.txt"
+    VERBATIM)
+add_custom_target(quorvel-portable ALL DEPENDS "${QUORVEL_PORTABLE}")

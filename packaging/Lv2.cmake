@@ -13,7 +13,8 @@ set(QUORVEL_LV2_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/lv2" ${QUORVEL_HOSTED_INCLUD
 set(QUORVEL_LV2_BUNDLE
     "${CMAKE_BINARY_DIR}/Quorvel_artefacts/$<CONFIG>/LV2/${QUORVEL_PRODUCT_NAME}.lv2")
 
-quorvel_add_layer(Quorvel_LV2 LV2 ".so" ${QUORVEL_LV2_SOURCES})
+quorvel_add_layer(Quorvel_LV2 LV2 ".so" ${QUORVEL_LV2_SOURCES}
+    ENTRY_POINTS lv2_descriptor lv2ui_descriptor)
 quorvel_identity_definitions(Quorvel_LV2 PRIVATE)
 target_include_directories(Quorvel_LV2 PUBLIC ${QUORVEL_LV2_INCLUDES})
 # The binary's name as JUCE's wrapper gave it, so installed copies are replaced.

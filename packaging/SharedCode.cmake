@@ -55,12 +55,14 @@ target_link_libraries(Quorvel
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# No audio codecs in any deliverable: a plug-in never reads a file, and the
+# render tool reads and writes its files through libsndfile.
+target_compile_definitions(Quorvel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+
 if(WIN32)
-    # The Windows DLLs carry everything they need: no codecs beyond WAV and
-    # AIFF, libjpeg and libpng built statically (tools/windows/build-deps.sh),
-    # and the compiler's runtime linked in, so that they import only Windows'
-    # own DLLs.
-    target_compile_definitions(Quorvel PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+    # The Windows DLLs carry everything they need: libjpeg and libpng built
+    # statically (tools/image-libs.sh), and the compiler's runtime
+    # linked in, so that they import only Windows' own DLLs.
     # Looked up afresh at every configure: the prefix of the static libraries
     # may move (tools/windows/build.sh keeps them in the user's cache).
     find_library(QUORVEL_JPEG jpeg REQUIRED NO_CACHE)
@@ -70,8 +72,83 @@ if(WIN32)
     target_include_directories(Quorvel PUBLIC "${QUORVEL_IMAGE_INCLUDES}")
     target_link_libraries(Quorvel PUBLIC "${QUORVEL_PNG}" "${QUORVEL_JPEG}" "${QUORVEL_ZLIB}")
     target_link_options(Quorvel PUBLIC -static -static-libgcc -static-libstdc++)
-else()
-    target_link_libraries(Quorvel PUBLIC PkgConfig::QUORVEL_CODECS)
+elseif(NOT QUORVEL_SANITIZER AND NOT QUORVEL_FUZZ)
+    # The pictures' and the fonts' libraries linked in, in place of the shared
+    # ones JUCE's pkg-config targets name (their sonames differ between
+    # distributions: libjpeg.so.62 or .so.8): FreeType, brotli and zlib from
+    # Debian's static archives, libjpeg and libpng built for us
+    # (tools/image-libs.sh, once per architecture, kept in the user's cache).
+    # JUCE loads X11 and JACK itself at run time. Sanitized trees ship nothing
+    # and keep the system's shared libraries: only a shared object whose
+    # names stay inside (quorvel_self_contained) can take in Debian's static
+    # FreeType and zlib.
+    if(DEFINED ENV{XDG_CACHE_HOME})
+        set(cache "$ENV{XDG_CACHE_HOME}")
+    else()
+        set(cache "$ENV{HOME}/.cache")
+    endif()
+    set(QUORVEL_IMAGE_LIBS "${cache}/quorvel/linux-${CMAKE_SYSTEM_PROCESSOR}-images-1" CACHE PATH
+        "Prefix of the static, position-independent libjpeg and libpng (made at configure)")
+    set(toolchain)
+    if(CMAKE_TOOLCHAIN_FILE)
+        set(toolchain "${CMAKE_TOOLCHAIN_FILE}")
+    endif()
+    execute_process(
+        COMMAND "${CMAKE_SOURCE_DIR}/tools/image-libs.sh" "${QUORVEL_IMAGE_LIBS}" ${toolchain}
+        RESULT_VARIABLE built)
+    if(NOT built EQUAL 0)
+        message(FATAL_ERROR "tools/image-libs.sh could not build libjpeg and libpng")
+    endif()
+    set(static_images)
+    foreach(archive png16 jpeg)
+        find_library(QUORVEL_STATIC_${archive} lib${archive}.a PATHS "${QUORVEL_IMAGE_LIBS}/lib"
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED NO_CACHE)
+        list(APPEND static_images "${QUORVEL_STATIC_${archive}}")
+    endforeach()
+    foreach(archive freetype brotlidec brotlicommon z)
+        find_library(QUORVEL_STATIC_${archive} lib${archive}.a REQUIRED NO_CACHE)
+        list(APPEND static_images "${QUORVEL_STATIC_${archive}}")
+    endforeach()
+    target_include_directories(Quorvel BEFORE PUBLIC "${QUORVEL_IMAGE_LIBS}/include")
+    set_target_properties(pkgconfig_JUCE_IMG_LINUX_DEPS PROPERTIES
+        INTERFACE_LINK_LIBRARIES "${static_images};m")
+    set_target_properties(pkgconfig_juce_graphics_LINUX_DEPS PROPERTIES
+        INTERFACE_LINK_LIBRARIES "${static_images};m")
+endif()
+
+if(NOT WIN32)
+    # JACK beside ALSA in the Standalone's devices, its library opened when
+    # the device list is made, so that the application starts without it.
+    target_compile_definitions(Quorvel PUBLIC JUCE_JACK=1)
+endif()
+
+# A Linux deliverable that loads on any system with glibc 2.35 or later
+# (tests/packaging/binary-check.py holds every shipped binary to it): the C++
+# runtime linked in and, for a plug-in, only ENTRY_POINTS exported, so that
+# it can be unloaded and never binds to another plug-in's names. Sanitized
+# trees ship nothing and keep the sanitizers' own runtime.
+set(QUORVEL_GLIBC_FLOOR_SOURCE "${CMAKE_CURRENT_LIST_DIR}/common/GlibcFloor.c")
+function(quorvel_self_contained target)
+    if(WIN32 OR QUORVEL_SANITIZER OR QUORVEL_FUZZ)
+        return()
+    endif()
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_sources(${target} PRIVATE "${QUORVEL_GLIBC_FLOOR_SOURCE}")
+    if(ARGN)
+        list(JOIN ARGN ";\n    " names)
+        set(script "${CMAKE_BINARY_DIR}/exports/${target}.map")
+        file(CONFIGURE OUTPUT "${script}" CONTENT "{\n  global:\n    ${names};\n  local: *;\n};\n")
+        target_link_options(${target} PRIVATE "-Wl,--version-script=${script}")
+        set_property(TARGET ${target} PROPERTY QUORVEL_ENTRY_POINTS ${ARGN})
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+    endif()
+endfunction()
+
+if(TARGET Quorvel_VST3)
+    quorvel_self_contained(Quorvel_VST3 GetPluginFactory ModuleEntry ModuleExit)
+endif()
+if(TARGET Quorvel_Standalone)
+    quorvel_self_contained(Quorvel_Standalone)
 endif()
 
 # Binary data and the shared code end up inside shared objects.
@@ -136,11 +213,13 @@ set(QUORVEL_HOSTED_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/common")
 
 # One of our own format layers as the file a host loads: the layer's sources
 # over the shared code, named for the product with the format's suffix, only
-# the format's entry points visible, and every symbol resolved at link time.
+# the format's ENTRY_POINTS visible, and every symbol resolved at link time.
 function(quorvel_add_layer target format suffix)
-    add_library(${target} MODULE ${ARGN})
-    quorvel_own_sources(${ARGN})
+    cmake_parse_arguments(PARSE_ARGV 3 layer "" "" "ENTRY_POINTS")
+    add_library(${target} MODULE ${layer_UNPARSED_ARGUMENTS})
+    quorvel_own_sources(${layer_UNPARSED_ARGUMENTS})
     quorvel_link_shared_code(${target})
+    quorvel_self_contained(${target} ${layer_ENTRY_POINTS})
     if(NOT QUORVEL_SANITIZER)
         target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()

@@ -4,6 +4,7 @@
 #include "processor/FactoryBank.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <limits>
 #include <map>
@@ -112,8 +113,9 @@ protected:
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
 
-    // WAV, AIFF, FLAC and Ogg Vorbis through JUCE's writers, so the tool reads
-    // files no libsndfile made; Opus, MP3, W64 and RF64 through libsndfile.
+    // WAV and AIFF through JUCE's writers, FLAC and Ogg Vorbis through the
+    // reference encoders, so the tool reads files no libsndfile made; Opus,
+    // MP3, W64 and RF64 through libsndfile.
     void writeAudio(const juce::File& target, const juce::AudioBuffer<float>& audio, double rate,
                     int bits = 32)
     {
@@ -141,16 +143,34 @@ protected:
             sf_close(out);
             return;
         }
+        // FLAC and Ogg Vorbis: a WAV through JUCE, encoded by the reference
+        // encoders' own command-line tools.
+        const std::map<juce::String, juce::String> encoders{
+            {".flac", "flac --silent --force --no-padding --no-seektable -o"},
+            {".ogg", "oggenc --quiet --quality 5 -o"}};
+        const auto encoder = encoders.find(extension);
+        const auto wavTarget =
+            encoder == encoders.end() ? target : target.withFileExtension(".encoder-input.wav");
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        auto* format = formats.findFormatForFileExtension(extension);
+        auto* format = formats.findFormatForFileExtension(wavTarget.getFileExtension());
         ASSERT_NE(format, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-            target.createOutputStream().release(), rate,
-            static_cast<unsigned>(audio.getNumChannels()), extension == ".ogg" ? 0 : bits, {},
-            extension == ".ogg" ? 5 : 0));
-        ASSERT_NE(writer, nullptr);
-        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+        // The encoders take whole numbers: 24 bits where a lossy file gives none.
+        const int wavBits = encoder == encoders.end() ? bits : (bits == 0 || bits > 24 ? 24 : bits);
+        wavTarget.deleteFile();
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+                wavTarget.createOutputStream().release(), rate,
+                static_cast<unsigned>(audio.getNumChannels()), wavBits, {}, 0));
+            ASSERT_NE(writer, nullptr);
+            ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+        }
+        if (encoder == encoders.end())
+            return;
+        const auto command = encoder->second + " " + target.getFullPathName().quoted() + " " +
+                             wavTarget.getFullPathName().quoted();
+        ASSERT_EQ(std::system(command.toRawUTF8()), 0) << command;
+        wavTarget.deleteFile();
     }
 
     // Any format the tool writes, through libsndfile.

@@ -8,10 +8,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   juce-modules-source juce-tools lv2-dev
-  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
-  libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev libcli11-dev qtractor
-  jackd2 xdotool x11-utils
+  libasound2-dev libjack-jackd2-dev libfreetype-dev libbrotli-dev libpng-dev libjpeg-dev
+  zlib1g-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+  libxcursor-dev libgl-dev libebur128-dev libsndfile1-dev libsoxr-dev libcli11-dev qtractor
+  jackd2 xdotool x11-utils flac vorbis-tools debootstrap bubblewrap zstd
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev jalv sordi xvfb xauth dpkg-dev file
   clang libclang-rt-14-dev
@@ -29,9 +29,9 @@ fi
 # machine's (multiarch); its programs run under qemu-user.
 arm64_packages=(crossbuild-essential-arm64 qemu-user)
 arm64_libraries=(
-  pkgconf libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
-  libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev libpng-dev
-  libflac-dev libvorbis-dev libogg-dev libebur128-dev libsndfile1-dev libsoxr-dev liblilv-dev
+  pkgconf libasound2-dev libjack-jackd2-dev libfreetype-dev libbrotli-dev libfontconfig1-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev
+  libpng-dev zlib1g-dev libebur128-dev libsndfile1-dev libsoxr-dev liblilv-dev
 )
 if [ "${QUORVEL_SKIP_ARM64:-0}" != 1 ]; then
   packages+=("${arm64_packages[@]}" "${arm64_libraries[@]/%/:arm64}")

@@ -32,10 +32,11 @@ echo "== control"
 dpkg-deb -f "$deb" Package Version Architecture Depends
 [ "$(dpkg-deb -f "$deb" Package)" = brask-quorvel ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "${QUORVEL_VERSION:?}" ] || fail "wrong version"
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libasound2 libfreetype6 libsndfile1 libebur128-1 libsoxr0; do
-    grep -q "\b$library (" <<< "$depends" || fail "no dependency on $library: '$depends'"
-done
+# Only packages whose names Debian 12 and 13 and Ubuntu 22.04 and 24.04 share:
+# the C library, ALSA (the Standalone) and the render tool's file libraries.
+depends=$(dpkg-deb -f "$deb" Depends | sed -E 's/ \([^)]*\)//g; s/, /\n/g' | sort | tr '\n' ' ')
+[ "$depends" = "libasound2 libc6 libebur128-1 libsndfile1 libsoxr0 " ] ||
+    fail "depends on '$depends', not only on libasound2 libc6 libebur128-1 libsndfile1 libsoxr0"
 
 echo "== dependencies satisfiable (simulated install)"
 apt-get install --simulate --no-install-recommends -q "$(realpath "$deb")" > /tmp/quorvel-deb-sim.$$ 2>&1 ||

@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # The static libraries are kept outside the tree, so that fresh clones (CI)
-# reuse them; bump the suffix when build-deps.sh changes what it makes.
+# reuse them; bump the suffix when image-libs.sh changes what it makes.
 deps="${QUORVEL_WINDOWS_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/windows-deps-1}"
-tools/windows/build-deps.sh "$deps"
+tools/image-libs.sh "$deps" cmake/mingw-w64-x86_64.cmake
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WINDOWS_DEPS="$deps" -DQUORVEL_BUILD_BENCH=OFF \
     -DQUORVEL_NATIVE_RENDER_TOOL="$PWD/build/quorvel-render" \
