@@ -2,11 +2,13 @@
 # The Linux deliverables installed as users install them, each in a fresh
 # Debian root (debian-root.sh) entered with bubblewrap, so nothing touches
 # this machine:
-#   root-check.sh deb SUITE PACKAGE.deb RENDER-TOOL
+#   root-check.sh deb SUITE PACKAGE.deb RENDER-TOOL VST3-TESTS CLAP-TESTS REFERENCE
 #       apt installs the package (its dependencies from SUITE's archive),
 #       Debian's own lv2apply there renders the installed LV2 plug-in sample
-#       for sample like the render tool here, the installed render tool
-#       starts, and apt remove leaves none of its files behind.
+#       for sample like the render tool here, our VST3 and CLAP test hosts
+#       load the installed VST3 and CLAP plug-ins there and hold their sound,
+#       state and latency to the render tool's REFERENCE, the installed render
+#       tool starts, and apt remove leaves none of its files behind.
 #   root-check.sh portable SUITE ARCHIVE.tar.xz RENDER-TOOL
 #       the archive's install.sh installs for one user, the same render
 #       through lv2apply, and install.sh --uninstall leaves nothing; then the
@@ -20,6 +22,7 @@ suite=$2
 deliverable=$(realpath "$3")
 render=$4
 uri=${QUORVEL_LV2_URI:?}
+name=${QUORVEL_PRODUCT_NAME:?}
 here=$(dirname "$0")
 
 fail() { echo "root check ($suite, $kind): $*" >&2; exit 1; }
@@ -28,13 +31,14 @@ fail() { echo "root check ($suite, $kind): $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root="$work/root"
+mounts=()
 bash "$here/debian-root.sh" "$suite" "$root"
 log="$(dirname "$deliverable")/$suite-$kind.log"
 : > "$log"
 
 # A command in the root as its root user, with the machine's network.
 in_root() {
-    bwrap --bind "$root" / --dev /dev --proc /proc --tmpfs /tmp \
+    bwrap --bind "$root" / --dev /dev --proc /proc --tmpfs /tmp "${mounts[@]}" \
         --ro-bind /etc/resolv.conf /etc/resolv.conf --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin \
         --setenv HOME /root --setenv DEBIAN_FRONTEND noninteractive --chdir /root "$@"
 }
@@ -60,12 +64,31 @@ render_in_root() {
 case $kind in
 deb)
     cp "$deliverable" "$root/root/"
+    vst3_tests=$(realpath "$5") clap_tests=$(realpath "$6") reference=$(realpath "$7")
+    # The points the test hosts are mounted on, there before the install.
+    mkdir -p "$root/opt/hosts" "$root/$reference"
+    touch "$root/opt/hosts/vst3-tests" "$root/opt/hosts/clap-tests"
     apt_in_root update >> "$log" 2>&1 || fail "apt-get update failed (see $log)"
     before=$(snapshot)
     apt_in_root install -y --no-install-recommends "./$(basename "$deliverable")" >> "$log" 2>&1 ||
         { tail -n 20 "$log" >&2; fail "apt cannot install the package"; }
     echo "$suite: apt installs the package"
     render_in_root
+    # The test hosts and the reference, where they are here; X11 for the CLAP
+    # host's editor checks, as on any desktop.
+    mounts=(--ro-bind "$vst3_tests" /opt/hosts/vst3-tests --ro-bind "$clap_tests" /opt/hosts/clap-tests
+        --ro-bind "$reference" "$reference")
+    apt_in_root install -y --no-install-recommends libx11-6 >> "$log" 2>&1 || fail "apt cannot install libx11-6"
+    contract='*Holds/SoundsLikeTheRenderTool:*Holds/StateRoundTripsIntoAFreshInstance'
+    contract+=':*Holds/AnImpulseArrivesExactlyAtTheReportedLatency'
+    in_root env QUORVEL_VST3_BINARY="/usr/lib/vst3/$name.vst3/Contents/$(uname -m)-linux/$name.so" \
+        /opt/hosts/vst3-tests --gtest_filter="Vst3Bundle.LivesIn*:Vst3Bundle.Factory*:$contract" \
+        >> "$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the installed VST3 plug-in failed our VST3 host's checks"; }
+    in_root env QUORVEL_CLAP_BINARY="/usr/lib/clap/$name.clap" \
+        /opt/hosts/clap-tests --gtest_filter="ClapPlugin.EntryAndFactory*:$contract" \
+        >> "$log" 2>&1 || { tail -n 30 "$log" >&2; fail "the installed CLAP plug-in failed our CLAP host's checks"; }
+    echo "$suite: our VST3 and CLAP hosts load the installed plug-ins; they sound like the render tool"
+    mounts=()
     in_root quorvel-render --help > /dev/null || fail "the installed render tool does not start"
     echo "$suite: the installed render tool starts"
     packaged=$(in_root dpkg-query -L brask-quorvel)
