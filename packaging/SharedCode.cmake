@@ -147,8 +147,16 @@ endfunction()
 if(TARGET Quorvel_VST3)
     quorvel_self_contained(Quorvel_VST3 GetPluginFactory ModuleEntry ModuleExit)
 endif()
+# JUCE's window and settings in our own Standalone app, whose look fits the
+# window (also in the GUI tests).
+set(QUORVEL_STANDALONE_LOOK "${CMAKE_CURRENT_LIST_DIR}/standalone/StandaloneLook.cpp")
 if(TARGET Quorvel_Standalone)
     quorvel_self_contained(Quorvel_Standalone)
+    set(standalone_sources "${CMAKE_CURRENT_LIST_DIR}/standalone/StandaloneApp.cpp"
+        "${QUORVEL_STANDALONE_LOOK}")
+    target_sources(Quorvel_Standalone PRIVATE ${standalone_sources})
+    quorvel_own_sources(${standalone_sources})
+    target_compile_definitions(Quorvel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
 
 # Binary data and the shared code end up inside shared objects.
