@@ -10,9 +10,16 @@ if(TARGET Quorvel_VST3)
         DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
 endif()
 if(TARGET Quorvel_VST3_presets)
-    # Where hosts look for a VST3 plug-in's presets on Linux.
-    install(DIRECTORY "${QUORVEL_VST3_PRESETS}" DESTINATION "share/vst3/presets/${QUORVEL_COMPANY_NAME}"
-        COMPONENT plugins)
+    # Where hosts look for a VST3 plug-in's presets on Linux: the prefix's
+    # share/vst3/presets, or, installed for one user into ~/.local, that
+    # user's ~/.vst3/presets.
+    install(CODE "
+        set(presets \"\${CMAKE_INSTALL_PREFIX}/share/vst3/presets/${QUORVEL_COMPANY_NAME}\")
+        if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND DEFINED ENV{HOME}
+           AND \"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"\$ENV{HOME}/.local\")
+            set(presets \"\$ENV{HOME}/.vst3/presets/${QUORVEL_COMPANY_NAME}\")
+        endif()
+        file(INSTALL \"${QUORVEL_VST3_PRESETS}\" DESTINATION \"\${presets}\")" COMPONENT plugins)
 endif()
 if(TARGET Quorvel_LV2)
     install(DIRECTORY "${quorvel_artefacts}/LV2/${QUORVEL_PRODUCT_NAME}.lv2"

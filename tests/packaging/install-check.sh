@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install BUILD --prefix FOLDER` as the README gives it, into a
 # temporary prefix: exactly the deliverables land under lib/vst3, lib/lv2,
-# lib/clap and bin, and the installed render tool runs.
+# lib/clap and bin, and the installed render tool runs; into one user's
+# ~/.local, the VST3 presets land in ~/.vst3/presets.
 #   install-check.sh BUILD-FOLDER
 # The identity comes from the environment (QUORVEL_PRODUCT_NAME, ...).
 set -euo pipefail
@@ -33,5 +34,14 @@ echo "$files"
 [ "$files" = "$expected" ] || fail "unexpected files; expected:
 $expected"
 "$prefix/bin/quorvel-render" -q -o "$prefix/demo.wav" > /dev/null || fail "the installed render tool does not run"
+
+# For one user, into ~/.local: the presets go where hosts look for that
+# user's VST3 presets.
+home="$prefix/home"
+HOME="$home" cmake --install "$build" --prefix "$home/.local" > /dev/null
+user_presets=$(cd "$home" && find .vst3 -type f | sort)
+expected_presets=$(printf '%s\n' "${presets[@]}" | sed "s|^./share/vst3/|.vst3/|" | sort)
+[ "$user_presets" = "$expected_presets" ] || fail "one user's presets are at: $user_presets"
+[ ! -e "$home/.local/share/vst3" ] || fail "one user's presets went where no host looks"
 [ -s "$prefix/demo.wav" ] || fail "the installed render tool wrote nothing"
 echo "install: the deliverables under $prefix, and the render tool runs"
