@@ -124,15 +124,16 @@ endif()
 
 # A Linux deliverable that loads on any system with glibc 2.35 or later
 # (tests/packaging/binary-check.py holds every shipped binary to it): the C++
-# runtime linked in and, for a plug-in, only ENTRY_POINTS exported, so that
-# it can be unloaded and never binds to another plug-in's names. Sanitized
+# runtime linked in (what nothing reaches left out) and, for a plug-in, only
+# ENTRY_POINTS exported, so that it can be unloaded and never binds to
+# another plug-in's names. Sanitized
 # trees ship nothing and keep the sanitizers' own runtime.
 set(QUORVEL_GLIBC_FLOOR_SOURCE "${CMAKE_CURRENT_LIST_DIR}/common/GlibcFloor.c")
 function(quorvel_self_contained target)
     if(WIN32 OR QUORVEL_SANITIZER OR QUORVEL_FUZZ)
         return()
     endif()
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
     target_sources(${target} PRIVATE "${QUORVEL_GLIBC_FLOOR_SOURCE}")
     if(ARGN)
         list(JOIN ARGN ";\n    " names)
