@@ -12,7 +12,8 @@ struct StandaloneLikeWindow : juce::DocumentWindow
 {
     StandaloneLikeWindow()
         : DocumentWindow("BRASK Quorvel", juce::Colours::black,
-                         DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+                         DocumentWindow::minimiseButton | DocumentWindow::closeButton,
+                         /* addToDesktop */ false)
     {
         setTitleBarButtonsRequired(DocumentWindow::minimiseButton | DocumentWindow::closeButton,
                                    false);
