@@ -65,7 +65,8 @@ jackd_pid=$!
 export JACK_DEFAULT_SERVER=$server
 for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
 port_latency() {
-    jack_lsp -l "BRASK Quorvel:audio_out_1" | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p'
+    # Only the figure: JACK's metadata store may add notes of its own.
+    jack_lsp -l "BRASK Quorvel:audio_out_1" 2> /dev/null | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p'
 }
 {
     sleep 1

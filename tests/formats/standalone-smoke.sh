@@ -10,6 +10,14 @@ if [ -z "${QUORVEL_ON_VIRTUAL_DISPLAY:-}" ]; then
 fi
 app="$1"
 read -ra emulator <<< "${QUORVEL_EMULATOR:-}"
+# The app looks for a JACK server as it starts, and JACK keeps a metadata
+# store per user in /dev/shm: one made by another architecture's JACK (an
+# emulated app's) is one this machine's JACK clients cannot open. Made here,
+# it goes again.
+jack_store=/dev/shm/jack_db-$(id -u)
+if [ ${#emulator[@]} -gt 0 ] && [ ! -e "$jack_store" ]; then
+    trap 'rm -rf "$jack_store"' EXIT
+fi
 
 "${emulator[@]}" "$app" > /dev/null 2>&1 &
 pid=$!
