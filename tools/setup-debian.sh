@@ -46,8 +46,8 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-# The Windows build compiles libjpeg and libpng from Debian's own source
-# packages, which needs the source index. Its address comes from the
+# Every build compiles libjpeg and libpng from Debian's own source packages
+# (tools/image-libs.sh), which needs the source index. Its address comes from the
 # machine's own apt sources (deb822 or one-line), so a mirror or a local proxy
 # keeps being used.
 . "$(dirname "$0")/apt-sources.sh"
@@ -59,7 +59,7 @@ archive_source() {
   local files=(/etc/apt/sources.list.d/*.sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list)
   shopt -u nullglob
   deb_src_entry "$codename" "${files[@]}" && return 0
-  echo "setup: no apt source for Debian $codename found in /etc/apt; add one, or set QUORVEL_SKIP_WINDOWS=1" >&2
+  echo "setup: no apt source for Debian $codename found in /etc/apt; add one" >&2
   return 1
 }
 
@@ -69,12 +69,10 @@ if [ "${QUORVEL_SKIP_ARM64:-0}" != 1 ] && ! dpkg --print-foreign-architectures |
   $SUDO dpkg --add-architecture arm64
   need_update=1
 fi
-if [ "${QUORVEL_SKIP_WINDOWS:-0}" != 1 ]; then
-  wanted=$(archive_source)
-  if [ ! -f "$sources" ] || [ "$(cat "$sources")" != "$wanted" ]; then
-    printf '%s\n' "$wanted" | $SUDO tee "$sources" > /dev/null
-    need_update=1
-  fi
+wanted=$(archive_source)
+if [ ! -f "$sources" ] || [ "$(cat "$sources")" != "$wanted" ]; then
+  printf '%s\n' "$wanted" | $SUDO tee "$sources" > /dev/null
+  need_update=1
 fi
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
