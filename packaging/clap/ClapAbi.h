@@ -5,6 +5,7 @@
 // pointers, identified by strings. Every call names the thread it is made
 // on: "main" is the host's main thread, "audio" its audio thread.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Clap
@@ -494,4 +495,124 @@ struct PresetDiscoveryFactory
     const PresetProvider* (*create)(const PresetDiscoveryFactory*, const PresetIndexer*,
                                     const char* providerId);
 };
+
+// The layout of the published CLAP 1.2 headers on 64-bit targets (the same
+// on LP64 Linux and LLP64 Windows: nothing here is a long but the X11
+// window, which shares its union with pointers), so that an edit that
+// moves a field fails the build rather than a host.
+static_assert(sizeof(Version) == 12);
+static_assert(sizeof(PluginDescriptor) == 88);
+static_assert(offsetof(PluginDescriptor, id) == 16);
+static_assert(offsetof(PluginDescriptor, features) == 80);
+static_assert(sizeof(PluginFactory) == 24);
+static_assert(sizeof(PluginEntry) == 40);
+static_assert(offsetof(PluginEntry, init) == 16);
+static_assert(offsetof(PluginEntry, getFactory) == 32);
+static_assert(sizeof(Host) == 88);
+static_assert(offsetof(Host, hostData) == 16);
+static_assert(offsetof(Host, getExtension) == 56);
+static_assert(offsetof(Host, requestCallback) == 80);
+static_assert(sizeof(EventHeader) == 16);
+static_assert(offsetof(EventHeader, time) == 4);
+static_assert(offsetof(EventHeader, spaceId) == 8);
+static_assert(offsetof(EventHeader, type) == 10);
+static_assert(offsetof(EventHeader, flags) == 12);
+static_assert(sizeof(EventParamValue) == 56);
+static_assert(offsetof(EventParamValue, paramId) == 16);
+static_assert(offsetof(EventParamValue, cookie) == 24);
+static_assert(offsetof(EventParamValue, noteId) == 32);
+static_assert(offsetof(EventParamValue, portIndex) == 36);
+static_assert(offsetof(EventParamValue, key) == 40);
+static_assert(offsetof(EventParamValue, value) == 48);
+static_assert(sizeof(EventParamGesture) == 20);
+static_assert(offsetof(EventParamGesture, paramId) == 16);
+static_assert(sizeof(InputEvents) == 24);
+static_assert(sizeof(OutputEvents) == 16);
+static_assert(sizeof(AudioBuffer) == 32);
+static_assert(offsetof(AudioBuffer, channelCount) == 16);
+static_assert(offsetof(AudioBuffer, latency) == 20);
+static_assert(offsetof(AudioBuffer, constantMask) == 24);
+static_assert(sizeof(Process) == 64);
+static_assert(offsetof(Process, framesCount) == 8);
+static_assert(offsetof(Process, transport) == 16);
+static_assert(offsetof(Process, audioInputs) == 24);
+static_assert(offsetof(Process, audioInputsCount) == 40);
+static_assert(offsetof(Process, audioOutputsCount) == 44);
+static_assert(offsetof(Process, inEvents) == 48);
+static_assert(offsetof(Process, outEvents) == 56);
+static_assert(sizeof(Plugin) == 96);
+static_assert(offsetof(Plugin, pluginData) == 8);
+static_assert(offsetof(Plugin, process) == 72);
+static_assert(offsetof(Plugin, onMainThread) == 88);
+static_assert(sizeof(AudioPortInfo) == 288);
+static_assert(offsetof(AudioPortInfo, name) == 4);
+static_assert(offsetof(AudioPortInfo, flags) == 260);
+static_assert(offsetof(AudioPortInfo, channelCount) == 264);
+static_assert(offsetof(AudioPortInfo, portType) == 272);
+static_assert(offsetof(AudioPortInfo, inPlacePair) == 280);
+static_assert(sizeof(PluginAudioPorts) == 16);
+static_assert(sizeof(AudioPortsConfig) == 304);
+static_assert(offsetof(AudioPortsConfig, name) == 4);
+static_assert(offsetof(AudioPortsConfig, inputPortCount) == 260);
+static_assert(offsetof(AudioPortsConfig, hasMainInput) == 268);
+static_assert(offsetof(AudioPortsConfig, mainInputChannelCount) == 272);
+static_assert(offsetof(AudioPortsConfig, mainInputPortType) == 280);
+static_assert(offsetof(AudioPortsConfig, hasMainOutput) == 288);
+static_assert(offsetof(AudioPortsConfig, mainOutputChannelCount) == 292);
+static_assert(offsetof(AudioPortsConfig, mainOutputPortType) == 296);
+static_assert(sizeof(PluginAudioPortsConfig) == 24);
+static_assert(sizeof(ParamInfo) == 1320);
+static_assert(offsetof(ParamInfo, flags) == 4);
+static_assert(offsetof(ParamInfo, cookie) == 8);
+static_assert(offsetof(ParamInfo, name) == 16);
+static_assert(offsetof(ParamInfo, module) == 272);
+static_assert(offsetof(ParamInfo, minValue) == 1296);
+static_assert(offsetof(ParamInfo, defaultValue) == 1312);
+static_assert(sizeof(PluginParams) == 48);
+static_assert(offsetof(PluginParams, flush) == 40);
+static_assert(sizeof(HostParams) == 24);
+static_assert(sizeof(OutputStream) == 16);
+static_assert(sizeof(InputStream) == 16);
+static_assert(sizeof(PluginState) == 16);
+static_assert(sizeof(HostState) == 8);
+static_assert(sizeof(PluginLatency) == 8);
+static_assert(sizeof(HostLatency) == 8);
+static_assert(sizeof(PluginTail) == 8);
+static_assert(sizeof(Window) == 16);
+static_assert(offsetof(Window, x11) == 8);
+static_assert(sizeof(GuiResizeHints) == 12);
+static_assert(offsetof(GuiResizeHints, preserveAspectRatio) == 2);
+static_assert(offsetof(GuiResizeHints, aspectRatioWidth) == 4);
+static_assert(offsetof(GuiResizeHints, aspectRatioHeight) == 8);
+static_assert(sizeof(PluginGui) == 120);
+static_assert(offsetof(PluginGui, hide) == 112);
+static_assert(sizeof(HostGui) == 40);
+static_assert(offsetof(HostGui, closed) == 32);
+static_assert(sizeof(PluginPosixFdSupport) == 8);
+static_assert(sizeof(HostPosixFdSupport) == 24);
+static_assert(sizeof(PluginTimerSupport) == 8);
+static_assert(sizeof(HostTimerSupport) == 16);
+static_assert(sizeof(HostThreadCheck) == 16);
+static_assert(sizeof(HostLog) == 8);
+static_assert(sizeof(PluginPresetLoad) == 8);
+static_assert(sizeof(HostPresetLoad) == 16);
+static_assert(offsetof(HostPresetLoad, loaded) == 8);
+static_assert(sizeof(UniversalPluginId) == 16);
+static_assert(sizeof(PresetMetadataReceiver) == 88);
+static_assert(offsetof(PresetMetadataReceiver, setTimestamps) == 64);
+static_assert(offsetof(PresetMetadataReceiver, addExtraInfo) == 80);
+static_assert(sizeof(PresetFiletype) == 24);
+static_assert(sizeof(PresetLocation) == 32);
+static_assert(offsetof(PresetLocation, name) == 8);
+static_assert(offsetof(PresetLocation, kind) == 16);
+static_assert(offsetof(PresetLocation, location) == 24);
+static_assert(sizeof(PresetProviderDescriptor) == 40);
+static_assert(offsetof(PresetProviderDescriptor, id) == 16);
+static_assert(sizeof(PresetProvider) == 48);
+static_assert(offsetof(PresetProvider, getExtension) == 40);
+static_assert(sizeof(PresetIndexer) == 88);
+static_assert(offsetof(PresetIndexer, indexerData) == 48);
+static_assert(offsetof(PresetIndexer, getExtension) == 80);
+static_assert(sizeof(PresetDiscoveryFactory) == 24);
+
 } // namespace Clap
