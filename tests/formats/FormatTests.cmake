@@ -2,7 +2,9 @@
 # (Linux, Windows under Wine, arm64 under qemu; LV2 on Linux): each loads one
 # built plug-in binary as a host does and compares it with the render tool's reference in
 # the folder given. Further arguments are extra sources; callers link their
-# platform's libraries.
+# platform's libraries. The binaries are loaded at run time only: no target
+# dependency holds back the tests' compilation (the default target builds
+# everything).
 
 function(quorvel_add_vst3_tests target reference)
     set(tests "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Vst3BundleTests.cpp")
@@ -16,7 +18,6 @@ function(quorvel_add_vst3_tests target reference)
         QUORVEL_VST3_BINARY="$<TARGET_FILE:Quorvel_VST3>"
         QUORVEL_VST3_PRESETS="${QUORVEL_VST3_PRESETS}"
         QUORVEL_REFERENCE_DIR="${reference}")
-    add_dependencies(${target} Quorvel_VST3 Quorvel_VST3_presets)
 endfunction()
 
 function(quorvel_add_clap_tests target reference)
@@ -28,7 +29,6 @@ function(quorvel_add_clap_tests target reference)
     target_compile_definitions(${target} PRIVATE
         QUORVEL_CLAP_BINARY="$<TARGET_FILE:Quorvel_CLAP>"
         QUORVEL_REFERENCE_DIR="${reference}")
-    add_dependencies(${target} Quorvel_CLAP)
 endfunction()
 
 function(quorvel_add_lv2_tests target reference)
@@ -41,5 +41,4 @@ function(quorvel_add_lv2_tests target reference)
         QUORVEL_FIXTURES_DIR="${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fixtures"
         QUORVEL_REFERENCE_DIR="${reference}")
     target_link_libraries(${target} PRIVATE PkgConfig::QUORVEL_LILV ${CMAKE_DL_LIBS} X11)
-    add_dependencies(${target} Quorvel_LV2)
 endfunction()
