@@ -16,6 +16,10 @@
 #
 #   tools/test.sh              every stage, in this order (as CI runs it)
 #   tools/test.sh release      only the release suite; any stages, any order
+#   tools/test.sh release -R Lv2
+#                              only the tests whose names match, in the named
+#                              stages (no soak, no fuzzing)
+# Only what the named stages need is installed.
 #
 # The soaks (many instances under load, on the processor and through the
 # CLAP layer) run for QUORVEL_SOAK_SECONDS, 60 by default. Each stage's time
@@ -24,16 +28,33 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_stages=(tsan asan fuzz windows arm64 release)
-stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
-for stage in "${stages[@]}"; do
-    [[ " ${all_stages[*]} " == *" $stage "* ]] || {
-        echo "tools/test.sh: no stage '$stage' (stages: ${all_stages[*]})" >&2
-        exit 2
-    }
+stages=()
+filter=()
+while [ $# -gt 0 ]; do
+    case $1 in
+    -R)
+        [ $# -ge 2 ] || { echo "tools/test.sh: -R needs a pattern" >&2; exit 2; }
+        filter=(-R "$2")
+        shift 2
+        ;;
+    *)
+        [[ " ${all_stages[*]} " == *" $1 "* ]] || {
+            echo "tools/test.sh: no stage '$1' (stages: ${all_stages[*]})" >&2
+            exit 2
+        }
+        stages+=("$1")
+        shift
+        ;;
+    esac
 done
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
 
-tools/setup-debian.sh
+# The cross toolchains only for the stages that use them.
+skip_windows=${QUORVEL_SKIP_WINDOWS:-0} skip_arm64=${QUORVEL_SKIP_ARM64:-0}
+wants windows || skip_windows=1
+wants arm64 || skip_arm64=1
+QUORVEL_SKIP_WINDOWS=$skip_windows QUORVEL_SKIP_ARM64=$skip_arm64 tools/setup-debian.sh
 : "${QUORVEL_SOAK_SECONDS:=60}"
 ubsan_suppressions="$PWD/tests/sanitizers/ubsan.supp"
 lsan_suppressions="$PWD/tests/sanitizers/lsan.supp"
@@ -42,10 +63,13 @@ stage_tsan() {
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZER=thread \
         -DQUORVEL_JUCE_CHECKS=ON -DQUORVEL_FORMATS=Standalone -DQUORVEL_BUILD_AAX=OFF \
         -DQUORVEL_BUILD_LV2=OFF -DQUORVEL_BUILD_BENCH=OFF
-    cmake --build build-tsan --target quorvel-tests quorvel-clap-tests quorvel-soak
+    # The test programs and what they load or run.
+    cmake --build build-tsan --target quorvel-tests quorvel-clap-tests quorvel-soak quorvel-render \
+        Quorvel_CLAP
     echo "== ThreadSanitizer run"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-    (cd build-tsan && ctest --output-on-failure -j2)
+    (cd build-tsan && ctest --output-on-failure -j2 "${filter[@]}")
+    [ ${#filter[@]} -eq 0 ] || return 0
     echo "== Soak under ThreadSanitizer for $QUORVEL_SOAK_SECONDS s, then through the CLAP layer"
     build-tsan/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS"
     build-tsan/quorvel-soak --seconds "$QUORVEL_SOAK_SECONDS" --clap
@@ -65,7 +89,8 @@ stage_asan() {
     export LSAN_OPTIONS="suppressions=$lsan_suppressions:print_suppressions=0"
     (cd build-fuzz && ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
         UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ubsan_suppressions" \
-        ctest --output-on-failure -j2)
+        ctest --output-on-failure -j2 "${filter[@]}")
+    [ ${#filter[@]} -eq 0 ] || return 0
     echo "== Soak under AddressSanitizer and LeakSanitizer for $QUORVEL_SOAK_SECONDS s, then through the CLAP layer"
     # A small quarantine: the freed memory that ASan holds back to catch late
     # uses would otherwise read as growth.
@@ -77,6 +102,7 @@ stage_asan() {
 }
 
 stage_fuzz() {
+    [ ${#filter[@]} -eq 0 ] || { echo "== Fuzzing skipped (a test filter was given)"; return 0; }
     build_fuzz_tree
     export LSAN_OPTIONS="suppressions=$lsan_suppressions:print_suppressions=0"
     # A fixed seed and number of inputs make the run repeatable; the time
@@ -102,7 +128,7 @@ stage_windows() {
     tools/windows/build.sh
     echo "== Windows DLLs under Wine"
     # One at a time: the tests share one Wine prefix.
-    (cd build-win && ctest --output-on-failure -j1)
+    (cd build-win && ctest --output-on-failure -j1 "${filter[@]}")
 }
 
 stage_arm64() {
@@ -113,13 +139,13 @@ stage_arm64() {
     release_tree # its render tool and description writer serve the cross build
     tools/arm64/build.sh
     echo "== Linux arm64 deliverables under qemu-user"
-    (cd build-arm64 && ctest --output-on-failure -j2)
+    (cd build-arm64 && ctest --output-on-failure -j2 "${filter[@]}")
 }
 
 stage_release() {
     release_tree
     echo "== Test suite"
-    (cd build && ctest --output-on-failure -j2)
+    (cd build && ctest --output-on-failure -j2 "${filter[@]}")
 }
 
 times=()
