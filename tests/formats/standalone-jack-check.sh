@@ -17,8 +17,11 @@ fail() { echo "standalone on JACK: $*" >&2; exit 1; }
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    wait 2> /dev/null || true
+    # The clients first, then the server, so that JACK can let them go.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2> /dev/null || true
+        wait "${pids[i]}" 2> /dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
