@@ -1,3 +1,4 @@
+#include "ParameterTexts.h"
 #include "TestHelpers.h"
 
 using namespace testing_support;
@@ -83,51 +84,32 @@ TEST(Parameters, FloatValuesShowTwoDecimalsWhateverLengthIsAsked)
     }
 }
 
-TEST(Parameters, TypedFloatTextIsReadAsANumberAndKeptInRange)
+// Every road a typed value comes by reads it as the one reading says: here
+// that reading itself and the parameters' own text conversion, through
+// which JUCE's format wrappers (VST3) hand a host's text over. A text that
+// is no value leaves the parameter as it is.
+TEST(Parameters, TypedTextIsReadTheOneWayForEveryParameter)
 {
     QuorvelAudioProcessor processor;
-    const struct
+    for (const auto& c : parameter_texts::cases)
     {
-        const char* id;
-        const char* text;
-        float plain;
-    } cases[] = {
-        {"clip", "7.5", 7.5f},
-        {"input", "-6 dB", -6.0f},
-        {"output", "abc", 0.0f},
-        {"clip", "99", 15.0f},
-        {"input", "-40", -20.0f},
-        {"clipCurve", "33.3", 33.0f},
-        {"clipCurve", "12.6 pct", 13.0f},
-    };
+        SCOPED_TRACE(std::string(c.id) + " '" + c.text + "'");
+        const auto& record = *recordOf(c.id);
+        EXPECT_EQ(valueFromText(record, c.text, OutOfRange::nearest), c.nearest);
+        EXPECT_EQ(valueFromText(record, c.text, OutOfRange::refused), c.refused);
 
-    for (const auto& c : cases)
-    {
         auto* parameter = processor.valueTreeState.getParameter(c.id);
-        const auto normalised = parameter->getValueForText(c.text);
-        EXPECT_NEAR(parameter->convertFrom0to1(normalised), c.plain, 1e-4f)
-            << c.id << " '" << c.text << "'";
+        parameter->setValueNotifyingHost(0.75f); // a switch on, so that "kept" shows
+        const float read = parameter->convertFrom0to1(parameter->getValueForText(c.text));
+        const float kept = parameter->convertFrom0to1(parameter->getValue());
+        const float expected = c.nearest.has_value() ? *c.nearest : kept;
+        EXPECT_NEAR(read, parameter->convertFrom0to1(parameter->convertTo0to1(expected)), 1e-4f);
     }
-}
-
-TEST(Parameters, SwitchesReadOnlyTheWordOnAsOn)
-{
-    QuorvelAudioProcessor processor;
-    const struct
-    {
-        const char* text;
-        bool on;
-    } cases[] = {{"on", true}, {"ON", true},   {"On", true},    {"oN", true},   {"Off", false},
-                 {"1", false}, {"yes", false}, {"true", false}, {" on", false}, {"", false}};
-
     for (const char* id : {"quality", "clipBypass"})
     {
         auto* parameter = processor.valueTreeState.getParameter(id);
         EXPECT_EQ(parameter->getText(1.0f, 1), "On");
         EXPECT_EQ(parameter->getText(0.0f, 1), "Off");
-        for (const auto& c : cases)
-            EXPECT_EQ(parameter->getValueForText(c.text), c.on ? 1.0f : 0.0f)
-                << id << " '" << c.text << "'";
     }
 }
 
@@ -147,7 +129,9 @@ TEST(Parameters, FloatParametersAnswerAsJucesOwnWouldForEveryFiniteValue)
             juce::AudioParameterFloatAttributes()
                 .withLabel(info->label)
                 .withStringFromValueFunction(floatValueToText)
-                .withValueFromStringFunction(textToFloatValue));
+                .withValueFromStringFunction(
+                    [info](const juce::String& text)
+                    { return valueFromText(*info, text, OutOfRange::nearest).value_or(0.0f); }));
         auto& theirs = static_cast<juce::RangedAudioParameter&>(juces);
         EXPECT_EQ(ours.getNumSteps(), theirs.getNumSteps());
         EXPECT_EQ(ours.isDiscrete(), theirs.isDiscrete());

@@ -1,3 +1,4 @@
+#include "ParameterTexts.h"
 #include "TestHelpers.h"
 
 #include "processor/ClipCurve.h"
@@ -1325,6 +1326,33 @@ TEST_F(RenderTool, ALossyStreamIsAsLongAsItsDecodedAudio)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.output.contains("of the 192000 it claims")) << result.output;
     EXPECT_FALSE(out.exists());
+}
+
+// --set reads a value as the one reading of a parameter's text says, and
+// refuses a number outside the range rather than taking the nearest.
+TEST_F(RenderTool, SetReadsEachValueAsTheParametersTextDoes)
+{
+    for (const auto& c : parameter_texts::cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " '" + c.text + "'");
+        const auto output = file("set.wav");
+        output.deleteFile();
+        const auto result =
+            run({"-q", "-o", output.getFullPathName(), "--set", juce::String(c.id) + "=" + c.text,
+                 "--save-state", file("set.state").getFullPathName()});
+        if (!c.refused.has_value())
+        {
+            EXPECT_EQ(result.exitCode, 2) << result.output;
+            EXPECT_FALSE(output.exists());
+            continue;
+        }
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        QuorvelAudioProcessor processor;
+        juce::MemoryBlock state;
+        ASSERT_TRUE(file("set.state").loadFileAsData(state));
+        processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        EXPECT_NEAR(processor.valueTreeState.getRawParameterValue(c.id)->load(), *c.refused, 1e-4f);
+    }
 }
 
 TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)

@@ -20,24 +20,6 @@ void copyText(char* destination, size_t capacity, const juce::String& text)
         text.copyToUTF8(destination, capacity);
 }
 
-// A number as a person types it, with or without the unit and the spaces
-// around it ("12.35", "12.35 dB", "+12.35dB"); nothing for any other text.
-// Read with a point for the decimals whatever the host's locale.
-std::optional<double> numberIn(juce::String text, const juce::String& unit)
-{
-    text = text.trim();
-    if (unit.isNotEmpty() && text.endsWithIgnoreCase(unit))
-        text = text.dropLastCharacters(unit.length()).trimEnd();
-    if (!text.containsAnyOf("0123456789"))
-        return std::nullopt;
-    const auto start = text.getCharPointer();
-    auto end = start;
-    const double value = juce::CharacterFunctions::readDoubleValue(end);
-    if (end == start || !end.isEmpty() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // Qtractor (0.9.31 and the versions before it) answers a restart request,
 // and a latency change too, by clearing the plug-in's automation curves and
 // building its parameters and instances anew, which leaves the plug-in
@@ -231,19 +213,18 @@ bool Instance::textToValue(Clap::Id id, const char* text, double& value) const
     const auto* parameter = id == bypassId ? nullptr : find(id);
     if (id != bypassId && parameter == nullptr)
         return false;
-    if (parameter == nullptr || parameter->isBoolean())
+    if (parameter == nullptr)
     {
         const auto on = switchFromText(typed);
         if (on.has_value())
             value = *on ? 1.0 : 0.0;
         return on.has_value();
     }
-    const auto number = numberIn(typed, parameter->getLabel());
-    if (!number.has_value())
-        return false;
-    const auto& range = parameter->getNormalisableRange();
-    value = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), *number);
-    return true;
+    const auto read =
+        valueFromText(*recordOf(parameter->getParameterID()), typed, OutOfRange::nearest);
+    if (read.has_value())
+        value = *read;
+    return read.has_value();
 }
 
 std::array<double, parameterRecords.size() + 1> Instance::currentValues() const

@@ -5,26 +5,66 @@ juce::String floatValueToText(float value, int)
     return juce::String(value, 2);
 }
 
-float textToFloatValue(const juce::String& text)
-{
-    return text.getFloatValue();
-}
-
 juce::String boolValueToText(bool value, int)
 {
     return value ? "On" : "Off";
 }
 
-bool textToBoolValue(const juce::String& text)
-{
-    return switchFromText(text).value_or(false);
-}
-
 std::optional<bool> switchFromText(const juce::String& text)
 {
+    const auto word = text.trim();
     for (const bool on : {true, false})
-        if (text.equalsIgnoreCase(boolValueToText(on, 0)))
-            return on;
+        for (const auto* spelling :
+             {boolValueToText(on, 0).toRawUTF8(), on ? "true" : "false", on ? "1" : "0"})
+            if (word.equalsIgnoreCase(spelling))
+                return on;
+    return std::nullopt;
+}
+
+const ParameterRecord* recordOf(const juce::String& id)
+{
+    for (const auto& record : parameterRecords)
+        if (id == idOf(record))
+            return &record;
+    return nullptr;
+}
+
+namespace
+{
+// A number as a person types it, with or without the unit and the spaces
+// around it; nothing for any other text.
+std::optional<double> numberIn(juce::String text, const juce::String& unit)
+{
+    text = text.trim();
+    if (unit.isNotEmpty() && text.endsWithIgnoreCase(unit))
+        text = text.dropLastCharacters(unit.length()).trimEnd();
+    if (!text.containsAnyOf("0123456789"))
+        return std::nullopt;
+    const auto start = text.getCharPointer();
+    auto end = start;
+    const double value = juce::CharacterFunctions::readDoubleValue(end);
+    if (end == start || !end.isEmpty() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+std::optional<float> valueFromText(const ParameterRecord& record, const juce::String& text,
+                                   OutOfRange outOfRange)
+{
+    if (const auto* info = std::get_if<FloatParameterInfo>(&record))
+    {
+        const auto number = numberIn(text, info->label);
+        if (!number.has_value())
+            return std::nullopt;
+        if (*number >= info->start && *number <= info->end)
+            return static_cast<float>(*number);
+        if (outOfRange == OutOfRange::refused)
+            return std::nullopt;
+        return static_cast<float>(juce::jlimit<double>(info->start, info->end, *number));
+    }
+    if (const auto on = switchFromText(text))
+        return *on ? 1.0f : 0.0f;
     return std::nullopt;
 }
 
@@ -33,8 +73,8 @@ FiniteFloatParameter::FiniteFloatParameter(const FloatParameterInfo& info)
                            juce::AudioProcessorParameterWithIDAttributes()
                                .withLabel(info.label)
                                .withCategory(juce::AudioProcessorParameter::genericParameter)),
-      range(info.start, info.end, info.interval, info.skew, false), value(info.defaultValue),
-      valueDefault(info.defaultValue)
+      record(info), range(info.start, info.end, info.interval, info.skew, false),
+      value(info.defaultValue), valueDefault(info.defaultValue)
 {
 }
 
@@ -67,15 +107,19 @@ juce::String FiniteFloatParameter::getText(float normalised, int maximumLength) 
 
 float FiniteFloatParameter::getValueForText(const juce::String& text) const
 {
-    return convertTo0to1(textToFloatValue(text));
+    // A text that is no value leaves the parameter as it is.
+    return convertTo0to1(valueFromText(record, text, OutOfRange::nearest).value_or(value.load()));
 }
 
 FiniteBoolParameter::FiniteBoolParameter(const BoolParameterInfo& info)
-    : AudioParameterBool(juce::ParameterID{info.id}, info.name, info.defaultValue,
-                         juce::AudioParameterBoolAttributes()
-                             .withLabel("")
-                             .withStringFromValueFunction(boolValueToText)
-                             .withValueFromStringFunction(textToBoolValue)),
+    : AudioParameterBool(
+          juce::ParameterID{info.id}, info.name, info.defaultValue,
+          juce::AudioParameterBoolAttributes()
+              .withLabel("")
+              .withStringFromValueFunction(boolValueToText)
+              // A text that is no value leaves the switch as it is.
+              .withValueFromStringFunction([this](const juce::String& text)
+                                           { return switchFromText(text).value_or(get()); })),
       kept(info.defaultValue ? 1.0f : 0.0f)
 {
 }

@@ -51,15 +51,38 @@ constexpr const char* idOf(const ParameterRecord& record)
 // The identifiers in host order, joined with ", " (for messages and usage text).
 juce::String parameterIds();
 
+// The record of the parameter with this identifier, if there is one.
+const ParameterRecord* recordOf(const juce::String& id);
+
 // Host-facing text forms, shared by all parameters of a kind.
 juce::String floatValueToText(float value, int maximumLength);
-float textToFloatValue(const juce::String& text);
 juce::String boolValueToText(bool value, int maximumLength);
-bool textToBoolValue(const juce::String& text);
-// The words an on/off value is written with, "On" and "Off" in any case; any
-// other text is neither (the parameters then read it as off, a host that can
-// refuse a text is told so).
+
+// A switch as typed: the words it is written with ("On", "Off"), "true" and
+// "false", or "1" and "0", in any case and with spaces around; any other
+// text is neither.
 std::optional<bool> switchFromText(const juce::String& text);
+
+// What a number outside a parameter's range becomes.
+enum class OutOfRange
+{
+    // The nearest value in the range, as hosts' own controls and JUCE's
+    // parameters take one typed into a text field.
+    nearest,
+    // Nothing: the render tool's --set, where a slip of the keyboard must
+    // not render a different setting unseen.
+    refused,
+};
+
+// The one reading of a typed value, for every road it comes by (a host's
+// text field through JUCE's parameters, CLAP's text_to_value, the render
+// tool's --set): for a number, its digits with or without the record's unit
+// and the spaces around ("7.5", "+7.5 dB", "7.5dB"), a point for the
+// decimals whatever the locale; for a switch, switchFromText (1 or 0).
+// Nothing for any other text, nor for a number that is not finite. The
+// value is the plain one, not normalised.
+std::optional<float> valueFromText(const ParameterRecord& record, const juce::String& text,
+                                   OutOfRange outOfRange);
 
 // Normalises a plain value over a record's range (linear, since every skew is 1).
 constexpr float normalise(const FloatParameterInfo& info, float value)
@@ -89,6 +112,7 @@ private:
     juce::String getText(float normalised, int maximumLength) const override;
     float getValueForText(const juce::String& text) const override;
 
+    const FloatParameterInfo record;
     const juce::NormalisableRange<float> range;
     std::atomic<float> value;
     const float valueDefault;

@@ -1,6 +1,7 @@
 // Loads the built CLAP plug-in the way a host does (the file, clap_entry,
 // the plug-in factory, the extensions) and checks what hosts see.
 
+#include "../ParameterTexts.h"
 #include "ClapHost.h"
 #include "FloatWav.h"
 #include "FormatContract.h"
@@ -216,33 +217,23 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
     char text[8];
     EXPECT_FALSE(plugin->params->valueToText(p, 12345, 0.0, text, sizeof(text)));
 
-    // What a person types, and what is not a value at all.
-    const struct
+    // What a person types, and what is not a value at all: as the one
+    // reading of a parameter's text says; the host bypass as a switch.
+    for (const auto& c : parameter_texts::cases)
     {
-        const char* id;
-        const char* typed;
-        bool taken;
-        double value;
-    } typed[] = {
-        {"clip", "12.35", true, 12.35},    {"clip", "12.35 dB", true, 12.35},
-        {"clip", "+12.35dB", true, 12.35}, {"output", " -6 DB ", true, -6.0},
-        {"clip", "99", true, 15.0},        {"clip", "garbage", false, 0.0},
-        {"clip", "", false, 0.0},          {"clip", "12.35 dBx", false, 0.0},
-        {"clip", "dB", false, 0.0},        {"clipCurve", "40 dB", false, 0.0},
-        {"clip", "+ dB", false, 0.0},      {"clip", "1e1", true, 10.0},
-        {"quality", "on", true, 1.0},      {"quality", "garbage", false, 0.0},
-        {"quality", " on", false, 0.0},    {"clipBypass", "OFF", true, 0.0},
-        {nullptr, "off", true, 0.0},       {nullptr, "maybe", false, 0.0},
-    };
-    for (const auto& t : typed)
-    {
-        SCOPED_TRACE(t.typed);
+        SCOPED_TRACE(std::string(c.id) + " '" + c.text + "'");
         double value = -100.0;
-        EXPECT_EQ(plugin->params->textToValue(p, t.id != nullptr ? idOf(t.id) : bypassId, t.typed,
-                                              &value),
-                  t.taken);
-        if (t.taken)
-            EXPECT_NEAR(value, t.value, 1e-9);
+        EXPECT_EQ(plugin->params->textToValue(p, idOf(c.id), c.text, &value),
+                  c.nearest.has_value());
+        if (c.nearest.has_value())
+            EXPECT_NEAR(value, *c.nearest, 1e-6);
+    }
+    for (const auto& [typed, on] : {std::pair{"off", 0.0}, {" TRUE ", 1.0}, {"maybe", -1.0}})
+    {
+        double value = -100.0;
+        EXPECT_EQ(plugin->params->textToValue(p, bypassId, typed, &value), on >= 0.0) << typed;
+        if (on >= 0.0)
+            EXPECT_EQ(value, on) << typed;
     }
 }
 

@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle the way a host does (dlopen, the module entry,
 // GetPluginFactory, the SDK's interfaces) and checks what hosts see.
 
+#include "../ParameterTexts.h"
 #include "FloatWav.h"
 #include "FormatContract.h"
 #include "ModuleLoader.h"
@@ -10,6 +11,7 @@
 #include "Vst3PresetFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +404,32 @@ TEST_F(Vst3Bundle, ControllerPublishesSixParametersThenTheHostBypass)
     const auto clip = hashedId("clip");
     ASSERT_EQ(instance.controller->getParamStringByValue(clip, 0.5, shown), kResultOk);
     EXPECT_EQ(text(shown), u"7.50");
+
+    // Typed texts back, as the one reading of a parameter's text says: the
+    // value it gives, shown as the plug-in shows it, or the value kept.
+    for (const auto& c : parameter_texts::cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " '" + c.text + "'");
+        const auto id = hashedId(c.id);
+        const bool isSwitch = std::string(c.id) == "quality" || std::string(c.id) == "clipBypass";
+        ASSERT_EQ(instance.controller->setParamNormalized(id, 1.0), kResultOk);
+        const auto kept = instance.controller->getParamNormalized(id);
+        Vst::String128 typed{};
+        for (size_t i = 0; c.text[i] != 0 && i < 127; ++i)
+            typed[i] = static_cast<Vst::TChar>(c.text[i]);
+        Vst::ParamValue read = -1.0;
+        ASSERT_EQ(instance.controller->getParamValueByString(id, typed, read), kResultOk);
+        if (!c.nearest.has_value())
+        {
+            EXPECT_EQ(read, kept);
+            continue;
+        }
+        ASSERT_EQ(instance.controller->getParamStringByValue(id, read, shown), kResultOk);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(*c.nearest));
+        const std::string wanted = isSwitch ? (*c.nearest != 0.0f ? "On" : "Off") : expected;
+        EXPECT_EQ(text(shown), std::u16string(wanted.begin(), wanted.end()));
+    }
     release(instance);
 }
 

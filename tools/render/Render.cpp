@@ -61,42 +61,25 @@ void writeDemoSignal(juce::AudioBuffer<float>& buffer, juce::int64 firstFrame, i
         }
 }
 
-bool isAnyOf(const juce::String& text, std::initializer_list<const char*> words)
-{
-    for (const auto* word : words)
-        if (text.equalsIgnoreCase(word))
-            return true;
-    return false;
-}
-
 // A --set value as the parameter's normalised value, or the reason it is refused.
 float normalisedValue(QuorvelAudioProcessor& processor, const juce::String& id,
                       const juce::String& text)
 {
     auto* parameter = processor.valueTreeState.getParameter(id);
-    if (parameter == nullptr)
+    const auto* record = recordOf(id);
+    if (parameter == nullptr || record == nullptr)
         fail("unknown parameter '" + id + "' (known: " + parameterIds() + ")", renderUsageError);
 
-    if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr)
-    {
-        const bool on = isAnyOf(text, {"on", "true", "1"});
-        if (!on && !isAnyOf(text, {"off", "false", "0"}))
-            fail("value for " + id + " must be on or off, got '" + text + "'", renderUsageError);
-        return on ? 1.0f : 0.0f;
-    }
-
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod(utf8.c_str(), &end);
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || !std::isfinite(value))
+    if (const auto value = valueFromText(*record, text, OutOfRange::refused))
+        return parameter->convertTo0to1(*value);
+    if (std::holds_alternative<BoolParameterInfo>(*record))
+        fail("value for " + id + " must be on or off, got '" + text + "'", renderUsageError);
+    if (!valueFromText(*record, text, OutOfRange::nearest).has_value())
         fail("value for " + id + " must be a number, got '" + text + "'", renderUsageError);
-
     const auto& range = parameter->getNormalisableRange();
-    if (value < range.start || value > range.end)
-        fail("value for " + id + " must be from " + juce::String(range.start) + " to " +
-                 juce::String(range.end) + " " + parameter->getLabel() + ", got " + text,
-             renderUsageError);
-    return parameter->convertTo0to1(static_cast<float>(value));
+    fail("value for " + id + " must be from " + juce::String(range.start) + " to " +
+             juce::String(range.end) + " " + parameter->getLabel() + ", got " + text,
+         renderUsageError);
 }
 
 juce::MemoryBlock readState(const juce::File& file)
