@@ -14,10 +14,13 @@ std::optional<bool> switchFromText(const juce::String& text)
 {
     const auto word = text.trim();
     for (const bool on : {true, false})
-        for (const auto* spelling :
-             {boolValueToText(on, 0).toRawUTF8(), on ? "true" : "false", on ? "1" : "0"})
+    {
+        const juce::String spellings[] = {boolValueToText(on, 0), on ? "true" : "false",
+                                          on ? "1" : "0"};
+        for (const auto& spelling : spellings)
             if (word.equalsIgnoreCase(spelling))
                 return on;
+    }
     return std::nullopt;
 }
 
