@@ -6,7 +6,11 @@
 set(QUORVEL_VST3_PRESET_ROOT "${CMAKE_BINARY_DIR}/Quorvel_artefacts/${CMAKE_BUILD_TYPE}/VST3 Presets")
 set(QUORVEL_VST3_PRESETS "${QUORVEL_VST3_PRESET_ROOT}/${QUORVEL_COMPANY_NAME}/${QUORVEL_PRODUCT_NAME}")
 quorvel_build_machine_tool(quorvel-vst3-presets vst3_presets
-    "${CMAKE_CURRENT_LIST_DIR}/vst3/Vst3Presets.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/vst3/Vst3Presets.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/common/HostBypassState.cpp")
+if(TARGET quorvel-vst3-presets)
+    target_include_directories(quorvel-vst3-presets PRIVATE "${CMAKE_CURRENT_LIST_DIR}/common")
+endif()
 # Written whenever the files are.
 set(QUORVEL_VST3_PRESETS_STAMP "${CMAKE_BINARY_DIR}/packaging/vst3-presets.stamp")
 add_custom_command(OUTPUT "${QUORVEL_VST3_PRESETS_STAMP}"

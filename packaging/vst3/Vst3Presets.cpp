@@ -5,29 +5,21 @@
 // the files are the same for every architecture and system.
 //   quorvel-vst3-presets FOLDER
 
+#include "HostBypassState.h"
 #include "processor/FactoryBank.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
 
 #include <iostream>
 
 namespace
 {
-// What JUCE's VST3 wrapper saves after the processor's own state, for a
-// plug-in without a bypass parameter of its own: eight zero bytes, its
-// private data (the host bypass, off), that data's size and a marker.
+// What JUCE's VST3 wrapper saves: the processor's own state, then the host
+// bypass (off) as the wrapper writes it.
 juce::MemoryBlock componentState(const FactoryPreset& preset)
 {
     auto state = factoryPresetState(preset);
-    juce::MemoryOutputStream extra;
-    extra.writeInt64(0);
-    juce::ValueTree privateData("JUCEPrivateData");
-    privateData.setProperty("Bypass", false, nullptr);
-    privateData.writeToStream(extra);
-    extra.writeInt64(static_cast<juce::int64>(extra.getDataSize() - sizeof(juce::int64)));
-    extra << "JUCEPrivateData";
-    state.append(extra.getData(), extra.getDataSize());
+    HostBypassState::append(state, false);
     return state;
 }
 
