@@ -1364,6 +1364,19 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     writeAudio(file("silent.wav"), makeSignal(2, 48000, constant(0.0f)), 48000.0);
     file("existing.wav").replaceWithText("keep me");
     file("bad.state").replaceWithText("not a state");
+    {
+        // A saved state holding a value that is not a number: malformed whole.
+        QuorvelAudioProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(),
+                                                          static_cast<int>(state.getSize()));
+        ASSERT_NE(xml, nullptr);
+        xml->getChildByAttribute("id", "clip")->setAttribute("value", "nan");
+        juce::MemoryBlock damaged;
+        juce::AudioProcessor::copyXmlToBinary(*xml, damaged);
+        file("nan.state").replaceWithData(damaged.getData(), damaged.getSize());
+    }
     juce::MemoryBlock inputBefore;
     file("in.wav").loadFileAsData(inputBefore);
     const auto filesBefore = filesInFolder();
@@ -1426,6 +1439,9 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          "two inputs would render to the same name 'in.mp3'",
          2},
         {{in, "-o", existing, "--load-state", file("bad.state").getFullPathName()},
+         "is not a saved plug-in state",
+         1},
+        {{in, "-o", existing, "--load-state", file("nan.state").getFullPathName()},
          "is not a saved plug-in state",
          1},
         {{in, "-o", existing, "--load-state", file("none.state").getFullPathName()},

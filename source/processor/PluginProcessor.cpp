@@ -308,7 +308,7 @@ void QuorvelAudioProcessor::setStateInformation(const void* data, int sizeInByte
 bool QuorvelAudioProcessor::restoreState(const void* data, int sizeInBytes)
 {
     const auto xml = readStateBlob(data, sizeInBytes);
-    if (xml == nullptr || !holdsOnlyFiniteValues(*xml))
+    if (xml == nullptr)
         return false;
 
     const auto tree = juce::ValueTree::fromXml(*xml);

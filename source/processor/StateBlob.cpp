@@ -7,26 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
-std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes)
+namespace
 {
-    constexpr int headerBytes = 8; // magic number, then the text's length
-    if (data == nullptr || sizeInBytes <= headerBytes)
-        return {};
+// JUCE's header: a magic number, then the length of the text after it.
+constexpr size_t headerBytes = 8;
 
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
-    const int available = juce::jmin(sizeInBytes - headerBytes, textLength);
-
-    // JUCE reads the text up to its first zero byte.
-    const auto* text = reinterpret_cast<const char*>(bytes + headerBytes);
-    const auto length = static_cast<size_t>(std::max(available, 0));
-    const auto used = static_cast<size_t>(std::find(text, text + length, 0) - text);
-    if (!isSafeXmlText(text, used))
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+size_t declaredTextLength(const void* data)
+{
+    return juce::ByteOrder::littleEndianInt(static_cast<const unsigned char*>(data) + 4);
 }
 
+// One value that is not a finite number makes the whole state malformed.
 bool holdsOnlyFiniteValues(const juce::XmlElement& state)
 {
     for (const auto* parameter : state.getChildWithTagNameIterator("PARAM"))
@@ -35,13 +26,30 @@ bool holdsOnlyFiniteValues(const juce::XmlElement& state)
             return false;
     return true;
 }
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= static_cast<int>(headerBytes))
+        return {};
+
+    const auto available =
+        std::min(static_cast<size_t>(sizeInBytes) - headerBytes, declaredTextLength(data));
+
+    // JUCE reads the text up to its first zero byte.
+    const auto* text = static_cast<const char*>(data) + headerBytes;
+    const auto used = static_cast<size_t>(std::find(text, text + available, 0) - text);
+    if (!isSafeXmlText(text, used))
+        return {};
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !holdsOnlyFiniteValues(*xml))
+        return {};
+    return xml;
+}
 
 bool isWholeStateBlob(const void* data, size_t sizeInBytes)
 {
-    constexpr size_t headerBytes = 8;
-    if (data == nullptr || sizeInBytes <= headerBytes)
-        return false;
-    const auto textLength =
-        juce::ByteOrder::littleEndianInt(static_cast<const unsigned char*>(data) + 4);
-    return sizeInBytes == headerBytes + textLength + 1;
+    return data != nullptr && sizeInBytes > headerBytes &&
+           sizeInBytes == headerBytes + declaredTextLength(data) + 1;
 }

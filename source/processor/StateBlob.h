@@ -7,12 +7,9 @@
 // not well-formed UTF-8 counts as not one (JUCE's XML parser reads past the
 // end of such text, so a damaged project could otherwise crash its host), and
 // so does text that is not well-formed XML (on some of it JUCE's parser never
-// returns, so the host would hang).
+// returns, so the host would hang), and so does a parameter value that is not
+// a finite number.
 std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, int sizeInBytes);
-
-// Whether every parameter value in a state's XML is a finite number: one
-// that is not makes the whole state malformed.
-bool holdsOnlyFiniteValues(const juce::XmlElement& state);
 
 // Whether the blob's header accounts for every one of its bytes: the header,
 // the text it declares and the zero byte after it, as JUCE writes them.

@@ -49,14 +49,14 @@ inline juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
     return state;
 }
 
-// The rule for a blob the processor accepts: readable binary XML whose tree is valid.
+// The rule for a blob the processor accepts: readable binary XML, every value
+// finite (readStateBlob), whose tree is valid.
 inline bool isAcceptedBlob(const void* data, size_t size)
 {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max()))
         return false;
     const auto xml = readStateBlob(data, static_cast<int>(size));
-    return xml != nullptr && juce::ValueTree::fromXml(*xml).isValid() &&
-           holdsOnlyFiniteValues(*xml);
+    return xml != nullptr && juce::ValueTree::fromXml(*xml).isValid();
 }
 
 inline void checkParametersInRange(juce::AudioProcessor& processor)

@@ -13,7 +13,6 @@
 #include "processor/StateBlob.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
