@@ -1,247 +1,18 @@
 #include "ParameterTexts.h"
-#include "TestHelpers.h"
+#include "render/RenderToolFixture.h"
 
 #include "processor/ClipCurve.h"
 #include "processor/FactoryBank.h"
 
 #include <csignal>
 #include <cstdlib>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <limits>
-#include <map>
-#include <sndfile.h>
 #include <spawn.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace testing_support;
-
-namespace
-{
-struct RunResult
-{
-    int exitCode;
-    juce::String output;
-};
-
-// A small file system for the tool to fill up: a tmpfs of its own where the
-// tests may mount one (as root, as in CI), else a limit on the size of every
-// file the tool writes, which fails its writes in the same way.
-class SmallDisk
-{
-public:
-    SmallDisk(const juce::File& where, size_t bytes) : folder(where)
-    {
-        const auto options = "size=" + std::to_string(bytes);
-        mounted = ::mount("quorvel-test", folder.getFullPathName().toRawUTF8(), "tmpfs", 0,
-                          options.c_str()) == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    // Fills the disk but for `room` bytes.
-    void fillLeaving(size_t room)
-    {
-        left = room;
-        if (!mounted)
-            return;
-        struct statvfs disk
-        {
-        };
-        ASSERT_EQ(::statvfs(folder.getFullPathName().toRawUTF8(), &disk), 0);
-        const auto available = static_cast<size_t>(disk.f_bavail) * disk.f_bsize;
-        ASSERT_GE(available, room);
-        juce::FileOutputStream filler(folder.getChildFile(".filler"));
-        const std::vector<char> zeros(available - room);
-        ASSERT_TRUE(filler.write(zeros.data(), zeros.size()));
-    }
-
-    void emptyFiller() const { folder.getChildFile(".filler").deleteFile(); }
-
-    // The tool's command line as it must run to meet the full disk.
-    juce::StringArray command(juce::StringArray toolCommand) const
-    {
-        if (mounted)
-            return toolCommand;
-        toolCommand.insert(0, "sh");
-        toolCommand.insert(1, "-c");
-        toolCommand.insert(2, "trap '' XFSZ; ulimit -f " + juce::String(left / 512) +
-                                  "; exec \"$0\" \"$@\"");
-        return toolCommand;
-    }
-
-private:
-    juce::File folder;
-    bool mounted = false;
-    size_t left = 0;
-};
-
-class RenderTool : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("quorvel-render-test", "");
-        ASSERT_TRUE(folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    RunResult run(juce::StringArray arguments)
-    {
-        arguments.insert(0, QUORVEL_RENDER_TOOL);
-        return runCommand(arguments);
-    }
-
-    static RunResult runCommand(const juce::StringArray& arguments)
-    {
-        juce::ChildProcess process;
-        EXPECT_TRUE(process.start(arguments));
-        auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish(60000);
-        return {static_cast<int>(process.getExitCode()), output};
-    }
-
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-
-    // WAV and AIFF through JUCE's writers, FLAC and Ogg Vorbis through the
-    // reference encoders, so the tool reads files no libsndfile made; Opus,
-    // MP3, W64 and RF64 through libsndfile.
-    void writeAudio(const juce::File& target, const juce::AudioBuffer<float>& audio, double rate,
-                    int bits = 32)
-    {
-        target.deleteFile(); // JUCE's file streams append
-        const auto extension = target.getFileExtension().toLowerCase();
-        const std::map<juce::String, int> sndfileOnly{
-            {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
-            {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
-            {".w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
-            {".rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT}};
-        if (const auto found = sndfileOnly.find(extension); found != sndfileOnly.end())
-        {
-            SF_INFO info{};
-            info.samplerate = static_cast<int>(rate);
-            info.channels = audio.getNumChannels();
-            info.format = found->second;
-            auto* out = sf_open(target.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-            ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-            std::vector<float> interleaved;
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-                    interleaved.push_back(audio.getSample(channel, i));
-            EXPECT_EQ(sf_writef_float(out, interleaved.data(), audio.getNumSamples()),
-                      audio.getNumSamples());
-            sf_close(out);
-            return;
-        }
-        // FLAC and Ogg Vorbis: a WAV through JUCE, encoded by the reference
-        // encoders' own command-line tools.
-        const std::map<juce::String, juce::String> encoders{
-            {".flac", "flac --silent --force --no-padding --no-seektable -o"},
-            {".ogg", "oggenc --quiet --quality 5 -o"}};
-        const auto encoder = encoders.find(extension);
-        const auto wavTarget =
-            encoder == encoders.end() ? target : target.withFileExtension(".encoder-input.wav");
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        auto* format = formats.findFormatForFileExtension(wavTarget.getFileExtension());
-        ASSERT_NE(format, nullptr);
-        // The encoders take whole numbers: 24 bits where a lossy file gives none.
-        const int wavBits = encoder == encoders.end() ? bits : (bits == 0 || bits > 24 ? 24 : bits);
-        wavTarget.deleteFile();
-        {
-            std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-                wavTarget.createOutputStream().release(), rate,
-                static_cast<unsigned>(audio.getNumChannels()), wavBits, {}, 0));
-            ASSERT_NE(writer, nullptr);
-            ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
-        }
-        if (encoder == encoders.end())
-            return;
-        const auto command = encoder->second + " " + target.getFullPathName().quoted() + " " +
-                             wavTarget.getFullPathName().quoted();
-        ASSERT_EQ(std::system(command.toRawUTF8()), 0) << command;
-        wavTarget.deleteFile();
-    }
-
-    // Any format the tool writes, through libsndfile.
-    juce::AudioBuffer<float> readAudio(const juce::File& source, double* rate = nullptr)
-    {
-        SF_INFO info{};
-        auto* in = sf_open(source.getFullPathName().toRawUTF8(), SFM_READ, &info);
-        if (in == nullptr)
-        {
-            ADD_FAILURE() << "cannot read " << source.getFullPathName();
-            return {};
-        }
-        std::vector<float> interleaved(static_cast<size_t>(info.frames * info.channels));
-        const auto frames = static_cast<int>(sf_readf_float(in, interleaved.data(), info.frames));
-        sf_close(in);
-        juce::AudioBuffer<float> audio(info.channels, frames);
-        for (int i = 0; i < frames; ++i)
-            for (int channel = 0; channel < info.channels; ++channel)
-                audio.setSample(channel, i,
-                                interleaved[static_cast<size_t>(i * info.channels + channel)]);
-        if (rate != nullptr)
-            *rate = info.samplerate;
-        return audio;
-    }
-
-    // Appends one chunk to a WAV or AIFF file and keeps its container's size
-    // right (little-endian sizes in WAV, big-endian in AIFF).
-    static void appendChunk(const juce::File& target, const char* id, const void* payload,
-                            size_t size)
-    {
-        const bool bigEndian = target.hasFileExtension("aif;aiff");
-        juce::MemoryBlock bytes;
-        target.loadFileAsData(bytes);
-        juce::MemoryOutputStream out(bytes, true);
-        out.write(id, 4);
-        if (bigEndian)
-            out.writeIntBigEndian(static_cast<int>(size));
-        else
-            out.writeInt(static_cast<int>(size));
-        out.write(payload, size);
-        if (size % 2 != 0)
-            out.writeByte(0);
-        out.flush();
-        const auto containerSize = static_cast<juce::uint32>(bytes.getSize() - 8);
-        for (int i = 0; i < 4; ++i)
-            bytes[static_cast<size_t>(4 + i)] =
-                static_cast<char>((containerSize >> (bigEndian ? 24 - 8 * i : 8 * i)) & 0xff);
-        target.replaceWithData(bytes.getData(), bytes.getSize());
-    }
-
-    // A short stereo AIFF with one more chunk after its audio.
-    void writeAiffWithChunk(const juce::File& target, const char* id,
-                            std::initializer_list<juce::uint8> payload)
-    {
-        writeAudio(target, makeSignal(2, 100, constant(0.1f)), 48000.0, 16);
-        appendChunk(target, id, payload.begin(), payload.size());
-    }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-        for (const auto& entry : folder.findChildFiles(juce::File::findFiles, false))
-            names.add(entry.getFileName());
-        names.sort(false);
-        return names;
-    }
-
-    juce::File folder;
-};
-} // namespace
+using namespace render_tests;
 
 TEST_F(RenderTool, RendersTheDemoWithoutAnyInput)
 {
@@ -321,7 +92,9 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNoFileBehind)
 {
     // Long enough, in blocks of one frame with HQ on, to be caught writing.
     writeAudio(file("long.wav"), makeSignal(2, 48000 * 20, constant(0.5f)), 48000.0);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    // Every signal that ends a process unless it is caught; a closed pipe's
+    // among them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM})
     {
         SCOPED_TRACE(signal);
         const std::string tool = QUORVEL_RENDER_TOOL;
@@ -334,7 +107,7 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNoFileBehind)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(spawnAsFromAShell(pid, argv), 0);
 
         // Until the tool is writing its temporary file.
         for (int wait = 0; wait < 1000 && filesInFolder().size() < 2; ++wait)
@@ -569,46 +342,6 @@ TEST_F(RenderTool, MeasuresLoudnessAndTruePeakOfBothEnds)
     EXPECT_NEAR(static_cast<double>(input["samplePeakDbfs"]), -9.03, 0.05);
     EXPECT_NEAR(static_cast<double>(input["truePeakDbtp"]), -6.02, 0.1);
 }
-
-namespace
-{
-// The band-limited signal through the samples at `t` (in samples): a sinc
-// under a Blackman window 2 x 256 samples wide, for a reference that shares
-// nothing with the tool's resampler.
-double bandLimitedAt(const std::vector<float>& samples, double t)
-{
-    constexpr int half = 256;
-    const int centre = static_cast<int>(std::floor(t));
-    double sum = 0.0;
-    for (int k = std::max(0, centre - half + 1);
-         k <= std::min(static_cast<int>(samples.size()) - 1, centre + half); ++k)
-    {
-        const double x = t - k;
-        const double sinc = x == 0.0 ? 1.0
-                                     : std::sin(juce::MathConstants<double>::pi * x) /
-                                           (juce::MathConstants<double>::pi * x);
-        const double w = 0.42 + 0.5 * std::cos(juce::MathConstants<double>::pi * x / half) +
-                         0.08 * std::cos(2.0 * juce::MathConstants<double>::pi * x / half);
-        sum += samples[static_cast<size_t>(k)] * sinc * w;
-    }
-    return sum;
-}
-
-// The true peak in dB at 32 times the rate, looked for after every sample
-// within 1 dB of the sample peak.
-double referenceTruePeak(const std::vector<float>& samples)
-{
-    float samplePeak = 0.0f;
-    for (const float sample : samples)
-        samplePeak = std::max(samplePeak, std::abs(sample));
-    double peak = samplePeak;
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(samples[i]) >= samplePeak * 0.89f)
-            for (int step = 1; step < 32; ++step)
-                peak = std::max(peak, std::abs(bandLimitedAt(samples, i + step / 32.0)));
-    return 20.0 * std::log10(peak);
-}
-} // namespace
 
 // True peak as the band-limited signal really peaks, where a 4x meter reads
 // low: hard-clipped material, and a tone near the top of the band sampled
@@ -911,6 +644,25 @@ TEST_F(RenderTool, PlotShowsTheEnvelopesTheClipActivityAndTheCurve)
     EXPECT_TRUE(pink(200, 575)) << "clip activity while the sine plays";
     EXPECT_FALSE(pink(700, 575)) << "no clip activity in the silence";
     EXPECT_FALSE(file("half-quorvel.wav").exists());
+
+    // Deeper than 12 dB the scale reaches down to the deepest reduction in
+    // whole 6 dB: 15 dB taken (the peak at full scale after the input gain,
+    // driven 15 dB), the scale to -18 dB, the trace at y 468.
+    ASSERT_EQ(
+        run({file("half.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(), "-q",
+             "--set", "clip=15", "--set", "input=6", "--plot", file("deep.png").getFullPathName()})
+            .exitCode,
+        0);
+    const auto deep = juce::ImageFileFormat::loadFrom(file("deep.png"));
+    const auto deepPink = [&deep](int x, int fromY, int toY)
+    {
+        for (int y = fromY; y <= toY; ++y)
+            if (deep.getPixelAt(x, y).getRed() > 150 && deep.getPixelAt(x, y).getGreen() < 100)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(deepPink(200, 464, 472)) << "the gain taken, above the scale's floor";
+    EXPECT_FALSE(deepPink(200, 476, 479)) << "not lying on the floor";
 }
 
 // Several inputs render side by side into one folder, each under its own
@@ -1363,6 +1115,24 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     ASSERT_TRUE(file("empty.wav").create());
     writeAudio(file("silent.wav"), makeSignal(2, 48000, constant(0.0f)), 48000.0);
     file("existing.wav").replaceWithText("keep me");
+    // A file no one may write, which root (whom the system lets write
+    // anything) is held to as well.
+    file("read-only.wav").replaceWithText("keep me too");
+    ASSERT_EQ(::chmod(file("read-only.wav").getFullPathName().toRawUTF8(), 0444), 0);
+    writeAudio(file("no-frames.wav"), makeSignal(2, 0, constant(0.0f)), 48000.0);
+    // A pipe (no one writes into it: it is only looked at) and a device.
+    ASSERT_EQ(::mkfifo(file("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    // A loud second, then quiet: near -70 LUFS the meter's gate
+    // drops the quiet part.
+    writeAudio(file("dynamic.wav"),
+               makeSignal(2, 48000 * 5,
+                          [](int, int i)
+                          {
+                              return (i < 48000 ? 0.5f : 0.01f) *
+                                     static_cast<float>(std::sin(
+                                         juce::MathConstants<double>::twoPi * 300.0 * i / 48000.0));
+                          }),
+               48000.0);
     file("bad.state").replaceWithText("not a state");
     {
         // A saved state holding a value that is not a number: malformed whole.
@@ -1402,6 +1172,20 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          1},
         {{file("three.wav").getFullPathName(), "-o", existing}, "only mono and stereo", 1},
         {{file("empty.wav").getFullPathName(), "-o", existing}, "empty.wav' is empty", 1},
+        {{file("pipe.wav").getFullPathName(), "-o", out},
+         "pipe.wav' is a pipe or a device, not a file: a render reads its input more than once",
+         1},
+        {{"/dev/zero", "-o", out}, "'/dev/zero' is a pipe or a device, not a file", 1},
+        {{in, "-o", file("read-only.wav").getFullPathName()},
+         "cannot write the output '" + file("read-only.wav").getFullPathName() +
+             "': it is read-only",
+         2},
+        {{in, "-o", out, "--save-state", file("read-only.wav").getFullPathName()},
+         "cannot write the state '",
+         2},
+        {{file("dynamic.wav").getFullPathName(), "-o", out, "-q", "--target-lufs", "-70"},
+         "-70.0 LUFS cannot be reached within 0.1 LU: the nearest the render gives is -69.",
+         1},
         {{file("silent.wav").getFullPathName(), "-o", existing, "--target-lufs", "-14", "-q"},
          "the output has no loudness to measure",
          1},
@@ -1454,6 +1238,22 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
          "two inputs would render to the same name 'in.wav'",
          2},
         {{in, "-o"}, "needs a value", 2},
+        // No frames: the same answer whatever the output's format.
+        {{file("no-frames.wav").getFullPathName(), "-o", file("e.wav").getFullPathName()},
+         "'no-frames.wav' holds no audio (0 frames): there is nothing to render",
+         1},
+        {{file("no-frames.wav").getFullPathName(), "-o", file("e.flac").getFullPathName()},
+         "'no-frames.wav' holds no audio (0 frames)",
+         1},
+        {{file("no-frames.wav").getFullPathName(), "-o", file("e.ogg").getFullPathName()},
+         "'no-frames.wav' holds no audio (0 frames)",
+         1},
+        {{file("no-frames.wav").getFullPathName(), "-o", file("e.opus").getFullPathName()},
+         "'no-frames.wav' holds no audio (0 frames)",
+         1},
+        {{file("no-frames.wav").getFullPathName(), "-o", file("e.mp3").getFullPathName()},
+         "'no-frames.wav' holds no audio (0 frames)",
+         1},
     };
 
     for (const auto& c : cases)
@@ -1469,6 +1269,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
         file("in.wav").loadFileAsData(inputAfter);
         EXPECT_EQ(inputAfter, inputBefore);
         EXPECT_EQ(file("existing.wav").loadFileAsString(), "keep me");
+        EXPECT_EQ(file("read-only.wav").loadFileAsString(), "keep me too");
         EXPECT_EQ(filesInFolder(), filesBefore);
         EXPECT_FALSE(file("nowhere").exists());
     }
@@ -1646,17 +1447,25 @@ TEST_F(RenderTool, SaysWhatEachPassDoesWhereNoTerminalShowsABar)
                              file("out.wav").getFullPathName(), "--target-lufs", "-9", "--json"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const auto lines = juce::StringArray::fromLines(result.output);
-    EXPECT_EQ(lines[0], "pass 1: measuring the output at clip 0.00 dB");
-    int passes = 0;
+    // Both ends of the clip range, at most 22 steps between them, the render.
+    EXPECT_EQ(lines[0], "pass 1 of at most 25: measuring the output at clip 0.00 dB");
+    juce::StringArray passes;
     for (const auto& line : lines)
-        passes += line.startsWith("pass ") ? 1 : 0;
-    EXPECT_GE(passes, 3) << "at least two measuring passes, then the render";
-    EXPECT_TRUE(lines.contains("pass " + juce::String(passes) + ": rendering to out.wav"))
+        if (line.startsWith("pass "))
+            passes.add(line);
+    ASSERT_GE(passes.size(), 3) << "at least two measuring passes, then the render";
+    EXPECT_LE(passes.size(), 25);
+    const auto last = passes[passes.size() - 1];
+    EXPECT_TRUE(last.startsWith("pass " + juce::String(passes.size()) +
+                                " of at most 25: rendering to out.wav (about 0:"))
         << result.output;
+    // Once a pass has run, how long one takes and the most the rest can.
+    EXPECT_TRUE(passes[1].contains(" a pass, at most ") && passes[1].endsWith(" left)"))
+        << passes[1];
 
     const auto quiet = run({file("in.wav").getFullPathName(), "-o",
                             file("out.wav").getFullPathName(), "--target-lufs", "-9", "-q"});
-    EXPECT_FALSE(quiet.output.contains("pass 1:")) << quiet.output;
+    EXPECT_FALSE(quiet.output.contains("pass 1")) << quiet.output;
 }
 
 // NaN and infinite input samples play as silence, as the chain plays them,

@@ -60,13 +60,6 @@ float RenderPlot::yOf(float decibels)
            (topDb - clamped) / (topDb - floorDb) * static_cast<float>(waveArea.getHeight());
 }
 
-float RenderPlot::reductionYOf(float decibels)
-{
-    const float clamped = std::clamp(decibels, reductionFloorDb, 0.0f);
-    return static_cast<float>(reductionArea.getY()) +
-           clamped / reductionFloorDb * static_cast<float>(reductionArea.getHeight());
-}
-
 RenderPlot::RenderPlot(juce::int64 frameCount, double sampleRate)
     : frames(std::max<juce::int64>(frameCount, 1)), rate(sampleRate),
       input(static_cast<size_t>(waveArea.getWidth())),
@@ -82,11 +75,13 @@ int RenderPlot::columnOf(juce::int64 frame) const
 }
 
 void RenderPlot::add(std::vector<Column>& columns, const juce::AudioBuffer<float>& buffer,
-                     int start, int n, juce::int64 firstFrame)
+                     int start, int n, juce::int64 firstFrame, double frameScale)
 {
     for (int i = 0; i < n; ++i)
     {
-        auto& column = columns[static_cast<size_t>(columnOf(firstFrame + i))];
+        const auto frame =
+            static_cast<juce::int64>(static_cast<double>(firstFrame + i) * frameScale);
+        auto& column = columns[static_cast<size_t>(columnOf(frame))];
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
             const float sample = buffer.getSample(channel, start + i);
@@ -106,7 +101,13 @@ void RenderPlot::addInput(const juce::AudioBuffer<float>& buffer, int start, int
 void RenderPlot::addOutput(const juce::AudioBuffer<float>& buffer, int start, int n,
                            juce::int64 firstFrame)
 {
-    add(output, buffer, start, n, firstFrame);
+    add(output, buffer, start, n, firstFrame, outputFrameScale);
+}
+
+void RenderPlot::restartOutput(double outputRate)
+{
+    std::fill(output.begin(), output.end(), Column{});
+    outputFrameScale = rate / outputRate;
 }
 
 void RenderPlot::addActivity(juce::int64 firstFrame, int n, float value)
@@ -199,21 +200,42 @@ void RenderPlot::drawTimeAxis(juce::Graphics& g) const
 // Per column, the output's peak against the input's with every gain but the
 // clip curve's applied: what the curve and the ceiling took away where it
 // mattered most (an RMS ratio would average it away).
+std::vector<std::optional<float>> RenderPlot::reductions(const Settings& settings) const
+{
+    const double gains = static_cast<double>(settings.inputGain) * settings.outputGain *
+                         (settings.clipStageOn ? settings.drive : 1.0f);
+    std::vector<std::optional<float>> taken(input.size());
+    for (size_t x = 0; x < input.size(); ++x)
+        if (input[x].count > 0 && output[x].count > 0 && input[x].peak > 0.0f)
+            taken[x] = std::min(
+                0.0f, decibelsOf(output[x].peak / (static_cast<double>(input[x].peak) * gains)));
+    return taken;
+}
+
 void RenderPlot::drawReduction(juce::Graphics& g, const Settings& settings) const
 {
     g.setColour(panel);
     g.fillRect(reductionArea);
-    const double gains = static_cast<double>(settings.inputGain) * settings.outputGain *
-                         (settings.clipStageOn ? settings.drive : 1.0f);
+    const auto taken = reductions(settings);
+    float deepest = 0.0f;
+    for (const auto& db : taken)
+        deepest = std::min(deepest, db.value_or(0.0f));
+    // Silence after audio can read as a reduction without end: the scale
+    // stops at 96 dB.
+    const float floor = std::clamp(std::floor(deepest / 6.0f) * 6.0f, -96.0f, -12.0f);
+    const auto yOfReduction = [floor](float db)
+    {
+        return static_cast<float>(reductionArea.getY()) +
+               std::clamp(db, floor, 0.0f) / floor * static_cast<float>(reductionArea.getHeight());
+    };
     juce::Path trace;
     bool started = false;
-    for (size_t x = 0; x < input.size(); ++x)
+    for (size_t x = 0; x < taken.size(); ++x)
     {
-        if (input[x].count == 0 || output[x].count == 0 || input[x].peak <= 0.0f)
+        if (!taken[x].has_value())
             continue;
-        const double ratio = output[x].peak / (static_cast<double>(input[x].peak) * gains);
         const juce::Point<float> point(static_cast<float>(reductionArea.getX()) + x + 0.5f,
-                                       reductionYOf(std::min(0.0f, decibelsOf(ratio))));
+                                       yOfReduction(*taken[x]));
         if (std::exchange(started, true))
             trace.lineTo(point);
         else
@@ -225,7 +247,7 @@ void RenderPlot::drawReduction(juce::Graphics& g, const Settings& settings) cons
     g.setFont(plotFont(13.0f));
     g.drawText("peak gain taken by the clip stage", reductionArea.getX(), reductionArea.getY() - 18,
                400, 16, juce::Justification::centredLeft);
-    drawEnds(g, reductionArea, "0 dB", juce::String(static_cast<int>(reductionFloorDb)) + " dB");
+    drawEnds(g, reductionArea, "0 dB", juce::String(static_cast<int>(floor)) + " dB");
 }
 
 // Scaled to its highest value (at least 1).
@@ -245,9 +267,11 @@ void RenderPlot::drawActivity(juce::Graphics& g) const
         }
     g.setColour(caption);
     g.setFont(plotFont(13.0f));
-    g.drawText("clip activity", activityArea.getX(), activityArea.getY() - 18, 200, 16,
+    g.drawText("clip activity: the driven signal's RMS overshoot past full scale, in full-scale "
+               "units (FS)",
+               activityArea.getX(), activityArea.getY() - 18, activityArea.getWidth(), 16,
                juce::Justification::centredLeft);
-    drawEnds(g, activityArea, juce::String(highest, 2), "0");
+    drawEnds(g, activityArea, juce::String(highest, 2) + " FS", "0 FS");
 }
 
 // The transfer line for these settings beside the identity.
@@ -279,10 +303,31 @@ void RenderPlot::drawTransfer(juce::Graphics& g, const Settings& settings)
                          static_cast<float>(curveArea.getRight()));
     g.setColour(accent);
     g.strokePath(transfer, juce::PathStrokeType(2.0f));
-    g.setColour(caption);
+    // Ticks every half of full scale: input below, output to the left.
+    g.setFont(plotFont(11.0f));
+    for (int half = 0; half <= 4; ++half)
+    {
+        const auto at = toPoint(static_cast<float>(half) / 2.0f, 0.0f);
+        g.setColour(gridColour);
+        g.drawVerticalLine(static_cast<int>(at.x), at.y, at.y + 4.0f);
+        g.setColour(caption);
+        g.drawText(juce::String(half / 2.0, half % 2 == 0 ? 0 : 1), static_cast<int>(at.x) - 15,
+                   static_cast<int>(at.y) + 4, 30, 12, juce::Justification::centred);
+    }
+    for (const float level : {0.0f, 0.5f, 1.0f, 1.25f})
+    {
+        const auto at = toPoint(0.0f, level);
+        g.setColour(gridColour);
+        g.drawHorizontalLine(static_cast<int>(at.y), at.x - 4.0f, at.x);
+        g.setColour(caption);
+        g.drawText(juce::String(level, level == 1.25f ? 2 : (level == 0.5f ? 1 : 0)),
+                   static_cast<int>(at.x) - 30, static_cast<int>(at.y) - 6, 25, 12,
+                   juce::Justification::centredRight);
+    }
     g.setFont(plotFont(13.0f));
-    g.drawText("transfer: input 0 to 2, output 0 to 1.25", curveArea.getX(),
-               curveArea.getBottom() + 4, curveArea.getWidth(), 16, juce::Justification::centred);
+    g.drawText("transfer: input across, output up, in full-scale units", curveArea.getX() - 30,
+               curveArea.getBottom() + 18, curveArea.getWidth() + 30, 16,
+               juce::Justification::centred);
 }
 
 juce::Image RenderPlot::draw(const Settings& settings, const juce::String& title) const

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
+#include <optional>
 #include <vector>
 
 // A picture of what the clipper did in one render: the output's envelope
@@ -21,10 +22,10 @@ public:
     static const juce::Rectangle<int> waveArea;
     static constexpr float topDb = 6.0f;
     static constexpr float floorDb = -48.0f;
-    // Where the gain the clip stage took away is drawn: 0 dB at the top,
-    // `reductionFloorDb` at the bottom.
+    // Where the gain the clip stage took away is drawn: 0 dB at the top, at
+    // the bottom the deepest reduction of the render in whole 6 dB (12 dB
+    // at least).
     static const juce::Rectangle<int> reductionArea;
-    static constexpr float reductionFloorDb = -12.0f;
     // Where the clip activity is drawn.
     static const juce::Rectangle<int> activityArea;
     // Where the transfer line is drawn: input 0 to 2 across, output 0 to 1.25 up.
@@ -32,7 +33,6 @@ public:
 
     // The height of a level in dBFS within the envelope area.
     static float yOf(float decibels);
-    static float reductionYOf(float decibels);
 
     RenderPlot(juce::int64 frames, double sampleRate);
 
@@ -43,6 +43,9 @@ public:
                    juce::int64 firstFrame);
     // The clip activity over output frames [firstFrame, firstFrame + n).
     void addActivity(juce::int64 firstFrame, int n, float activity);
+    // Forgets the output gathered so far: what addOutput adds from now on
+    // (a lossy file decoded again, say) has frames at `outputRate`.
+    void restartOutput(double outputRate);
 
     struct Settings
     {
@@ -62,11 +65,13 @@ private:
         int count = 0;
     };
     void add(std::vector<Column>& columns, const juce::AudioBuffer<float>& buffer, int start, int n,
-             juce::int64 firstFrame);
+             juce::int64 firstFrame, double frameScale = 1.0);
     int columnOf(juce::int64 frame) const;
 
     void drawEnvelopes(juce::Graphics& g) const;
     void drawTimeAxis(juce::Graphics& g) const;
+    // Per column, the peak gain the clip stage took, in dB (none: nothing to compare).
+    std::vector<std::optional<float>> reductions(const Settings& settings) const;
     void drawReduction(juce::Graphics& g, const Settings& settings) const;
     void drawActivity(juce::Graphics& g) const;
     static void drawTransfer(juce::Graphics& g, const Settings& settings);
@@ -74,5 +79,6 @@ private:
     juce::int64 frames;
     double rate;
     std::vector<Column> input, output;
+    double outputFrameScale = 1.0; // an output frame in input frames
     std::vector<float> activity;
 };

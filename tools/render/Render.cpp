@@ -12,10 +12,13 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlob.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -39,8 +42,13 @@ constexpr double maximumSampleRate = 768000.0;
 
 // How far a lossy stream's decoded audio may fall short of the length its
 // container states: Vorbis's largest block, more than MP3's or Opus's
-// framing and delay.
-constexpr juce::int64 codecFraming = 8192;
+// framing and delay, or a hundredth of it, as far as an MP3's length
+// estimated from its bit rate misses (a tag or a stray frame counts).
+juce::int64 lengthEstimateSlack(juce::int64 stated)
+{
+    constexpr juce::int64 codecFraming = 8192;
+    return std::max(codecFraming, stated / 100);
+}
 
 constexpr int demoChannels = 2;
 constexpr int demoFrames = 3 * 48000;
@@ -134,14 +142,52 @@ Settings readSettings(const RenderOptions& options)
     return settings;
 }
 
+// How far the output gain as set can move down and up within its range.
+std::pair<double, double> trimRange(const Settings& settings)
+{
+    return {outputInfo.start - settings.outputDb, outputInfo.end - settings.outputDb};
+}
+
+// Where writing `file` lands: a symbolic link is written through, to the
+// file it names (made if it is not there), and stays a link.
+juce::File writtenThrough(const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path(file.getFullPathName().toStdString());
+    // As many links in a chain as the system follows.
+    for (int links = 0; links < 40 && fs::is_symlink(path, error); ++links)
+    {
+        const auto target = fs::read_symlink(path, error);
+        if (error)
+            break;
+        path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    }
+    return juce::File(juce::String::fromUTF8(path.c_str()));
+}
+
+// A file that exists and may not be written: no write permission for
+// anyone (which root, whom the system lets write anything, is held to as
+// well), or none for this user.
+bool isReadOnly(const juce::File& file)
+{
+    struct stat status
+    {
+    };
+    const auto path = file.getFullPathName().toRawUTF8();
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path, W_OK) != 0;
+}
+
 // A file that appears under its name only once all of it is on the disk:
 // until then it is written as a temporary beside it, which an interruption
-// removes.
+// removes. A file it replaces keeps its permissions.
 class PendingReplacement
 {
 public:
     explicit PendingReplacement(const juce::File& target)
-        : temporary(target), pending(temporary.getFile())
+        : temporary(writtenThrough(target)), pending(temporary.getFile())
     {
     }
 
@@ -155,6 +201,11 @@ public:
 
     void replaceTarget()
     {
+        struct stat existing
+        {
+        };
+        if (::stat(temporary.getTargetFile().getFullPathName().toRawUTF8(), &existing) == 0)
+            ::chmod(temporary.getFile().getFullPathName().toRawUTF8(), existing.st_mode & 07777);
         if (!temporary.overwriteTargetFileWithTemporary())
             fail("cannot move the result into '" + temporary.getTargetFile().getFullPathName() +
                  "'");
@@ -207,17 +258,28 @@ void refuseClashes(const std::vector<NamedFile>& reads, const std::vector<NamedF
 
 // What a render is doing, pass by pass (a target search renders several):
 // on a terminal a bar with the pass's name, redrawn as it goes; anywhere
-// else (a log, a pipe) one line as each pass starts. Nothing with --quiet.
+// else (a log, a pipe) one line as each pass starts. Each pass is counted
+// against the most the render can take, and once one has run, the time a
+// pass takes and the most the rest can take are estimated from it.
+// Nothing with --quiet.
 class Progress
 {
 public:
     explicit Progress(bool enabled) : shown(enabled), bar(enabled && isatty(STDERR_FILENO) != 0) {}
 
+    // The render may take `passes` more than it was told so far.
+    void allowMore(int passes) { most += passes; }
+
     void start(const juce::String& what, juce::int64 frames)
     {
         total = std::max<juce::int64>(1, frames);
-        label = "pass " + juce::String(++passes) + ": " + what;
+        most = std::max(most, ++passes);
+        label = "pass " + juce::String(passes) + " of at most " + juce::String(most) + ": " + what;
+        if (const auto perPass = secondsPerPass(); perPass > 0.0)
+            label << " (about " << clockText(std::llround(perPass)) << " a pass, at most "
+                  << clockText(std::llround(perPass * (most - passes + 1))) << " left)";
         percent = -1;
+        started = juce::Time::getMillisecondCounterHiRes();
         if (shown && !bar)
             std::cerr << label << std::endl;
         update(0);
@@ -242,12 +304,17 @@ public:
             std::cerr << "\r" << std::string(static_cast<size_t>(width + 8 + label.length()), ' ')
                       << "\r" << std::flush;
         percent = -1;
+        spentSeconds += (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        ++finished;
     }
 
 private:
+    double secondsPerPass() const { return finished > 0 ? spentSeconds / finished : 0.0; }
+
     static constexpr int width = 30;
     bool shown, bar;
-    int passes = 0;
+    int passes = 0, finished = 0, most = 0;
+    double started = 0.0, spentSeconds = 0.0;
     juce::String label;
     juce::int64 total = 1;
     int percent = -1;
@@ -270,6 +337,10 @@ void openSource(const juce::File& input, Source& source)
         fail("'" + input.getFullPathName() + "' is a folder, not an audio file");
     if (!input.existsAsFile())
         fail("no such input file '" + input.getFullPathName() + "'");
+    if (struct stat status{};
+        ::stat(input.getFullPathName().toRawUTF8(), &status) == 0 && !S_ISREG(status.st_mode))
+        fail("'" + input.getFullPathName() +
+             "' is a pipe or a device, not a file: a render reads its input more than once");
     if (input.getSize() == 0)
         fail("'" + input.getFullPathName() + "' is empty");
     juce::String why;
@@ -289,6 +360,8 @@ void openSource(const juce::File& input, Source& source)
         fail("'" + input.getFileName() + "' is damaged: its audio breaks off at frame " +
              juce::String(reader->frames()) + " of the " + juce::String(reader->claimedFrames()) +
              " it claims");
+    if (reader->frames() == 0)
+        fail("'" + input.getFileName() + "' holds no audio (0 frames): there is nothing to render");
     if (!(reader->sampleRate() >= minimumSampleRate && reader->sampleRate() <= maximumSampleRate))
         fail("'" + input.getFileName() + "' has a sample rate of " +
              juce::String(reader->sampleRate()) + " Hz; supported are " +
@@ -408,7 +481,7 @@ PassFigures runPass(const Pass& pass, const Source& source, QuorvelAudioProcesso
             else if (const int got = source.reader->read(inputPart, fromInput); got < fromInput)
             {
                 if (!source.reader->lengthIsEstimated() ||
-                    inputFrames - (done + got) > codecFraming)
+                    inputFrames - (done + got) > lengthEstimateSlack(inputFrames))
                     fail("'" + source.name + "' is damaged: its audio breaks off at frame " +
                          juce::String(done + got) + " of the " + juce::String(inputFrames) +
                          " it claims");
@@ -466,18 +539,33 @@ PassFigures runPass(const Pass& pass, const Source& source, QuorvelAudioProcesso
 // for what the codec added to its peaks: once or twice is usually enough.
 constexpr int maximumEncodings = 4;
 
-// The written file as a listener's decoder gives it back, measured.
-LoudnessMeter::Figures measureDecoded(const juce::File& written, const juce::File& output)
+// The written file as a listener's decoder gives it back, measured as the
+// pass measures its output (and drawn, where there is a plot): every figure
+// of the output is then one of the delivered file.
+void measureDecoded(const juce::File& written, const juce::File& output, PassFigures& figures,
+                    RenderPlot* plot)
 {
     juce::String why;
     const auto reader = SoundFileReader::open(written, why);
     if (reader == nullptr)
         fail("cannot decode '" + output.getFullPathName() + "' again: " + why);
     LoudnessMeter meter(reader->channels(), reader->sampleRate());
+    for (auto& stats : figures.outputChannels)
+        stats = ChannelStats{{}, {}, {}, {}, {}, stats.ceiling};
+    if (plot != nullptr)
+        plot->restartOutput(reader->sampleRate());
     juce::AudioBuffer<float> buffer(reader->channels(), 4096);
-    for (int got; (got = reader->read(buffer, 4096)) > 0;)
+    juce::int64 done = 0;
+    for (int got; (got = reader->read(buffer, 4096)) > 0; done += got)
+    {
+        for (int channel = 0; channel < reader->channels(); ++channel)
+            figures.outputChannels[static_cast<size_t>(channel)].add(buffer.getReadPointer(channel),
+                                                                     got);
         meter.add(buffer, 0, got);
-    return meter.figures();
+        if (plot != nullptr)
+            plot->addOutput(buffer, 0, got, done);
+    }
+    figures.output = meter.figures();
 }
 
 // What the passes at each clip amount measured, kept for a search again.
@@ -528,11 +616,9 @@ Chosen searchAt(Search& search, bool hq)
                       << "\n";
         return search.measured[key] = Measured{output.integratedLufs, output.truePeakDbtp};
     };
-    const auto outputDb = search.settings.outputDb;
-    auto chosen =
-        chooseForTargets({options.targetLufs, options.truePeakMax,
-                          TruePeakMeter::worstUnderReadDb + search.codecRoomDb},
-                         {outputInfo.start - outputDb, outputInfo.end - outputDb}, measure);
+    auto chosen = chooseForTargets({options.targetLufs, options.truePeakMax,
+                                    TruePeakMeter::worstUnderReadDb + search.codecRoomDb},
+                                   trimRange(search.settings), measure);
     chosen.hq = hq;
     return chosen;
 }
@@ -545,6 +631,10 @@ Chosen chooseSettings(Search& search, RenderSummary& summary)
 {
     const auto& options = search.options;
     const bool settingsHq = search.settings.hq;
+    // Said of this search only: a search again (with more room for a
+    // codec) may choose otherwise.
+    summary.hqTaken.reset();
+    summary.hqWouldClipDb.reset();
     auto chosen = searchAt(search, settingsHq);
     if (options.targetLufs.has_value() && options.truePeakMax.has_value() && !settingsHq)
     {
@@ -554,7 +644,8 @@ Chosen chooseSettings(Search& search, RenderSummary& summary)
             (chosen.error.isNotEmpty() || *withHq.clipDb < *chosen.clipDb - 0.005f);
         if (hqClipsLess && !search.settings.hqIsTheUsers)
         {
-            summary.hqInsteadOfClipDb = chosen.clipDb;
+            summary.hqTaken = RenderSummary::HqTaken{
+                chosen.error.isEmpty() ? chosen.clipDb : std::optional<float>()};
             chosen = withHq;
         }
         else if (hqClipsLess)
@@ -594,20 +685,25 @@ juce::MemoryBlock drawPlot(const RenderPlot& plot, QuorvelAudioProcessor& proces
 
 // A file the request names to be written: its folder must be there to take
 // it, found before any audio is.
-void checkWritable(const juce::File& file, const char* what)
+void checkWritable(const juce::File& named, const char* what)
 {
+    const auto file = writtenThrough(named);
     const auto folder = file.getParentDirectory();
     if (!folder.isDirectory())
-        fail("cannot write " + juce::String(what) + " '" + file.getFullPathName() +
+        fail("cannot write " + juce::String(what) + " '" + named.getFullPathName() +
                  "': there is no folder '" + folder.getFullPathName() + "'",
              renderUsageError);
     if (file.isDirectory())
-        fail("cannot write " + juce::String(what) + " '" + file.getFullPathName() +
+        fail("cannot write " + juce::String(what) + " '" + named.getFullPathName() +
                  "': it is a folder",
              renderUsageError);
     if (!folder.hasWriteAccess())
-        fail("cannot write " + juce::String(what) + " '" + file.getFullPathName() +
+        fail("cannot write " + juce::String(what) + " '" + named.getFullPathName() +
                  "': the folder is not writable",
+             renderUsageError);
+    if (isReadOnly(file))
+        fail("cannot write " + juce::String(what) + " '" + named.getFullPathName() +
+                 "': it is read-only",
              renderUsageError);
 }
 
@@ -682,6 +778,55 @@ std::unique_ptr<SoundFileWriter> createWriter(const Destination& destination,
     return writer;
 }
 
+// The search's trim moves the loudness one for one, as a pure gain does,
+// except where the meter's gates drop what the trim pushes under them (a
+// target near -70 LUFS): there the render misses. The trim is then
+// corrected, by the secant through what the renders gave, a few times at
+// most; a target still missed fails with the nearest loudness reached.
+class LoudnessCorrection
+{
+public:
+    // The correction to add to the search's trim.
+    double db() const { return current; }
+
+    // Whether `measured` is within the accuracy the help promises; if not,
+    // the next correction, or a failure where there is none to try.
+    bool reached(double target, double measured, bool underCeiling)
+    {
+        constexpr double accuracyLu = 0.1;
+        constexpr size_t maximumCorrections = 4;
+        if (std::abs(measured - target) <= accuracyLu)
+            return true;
+        tried.emplace_back(current, measured);
+        if (std::isfinite(measured) && std::abs(measured - target) < std::abs(nearest - target))
+            nearest = measured;
+        double slope = 1.0;
+        if (tried.size() >= 2)
+        {
+            const auto& [lastDb, last] = tried[tried.size() - 1];
+            const auto& [earlierDb, earlier] = tried[tried.size() - 2];
+            slope = (last - earlier) / (lastDb - earlierDb);
+        }
+        const double step = (target - measured) / slope;
+        // A louder output would go over the true-peak ceiling the search kept.
+        if (tried.size() > maximumCorrections || !std::isfinite(step) || slope <= 0.0 ||
+            (underCeiling && step > 0.0))
+            fail(tenths(target, "LUFS") + " cannot be reached within " +
+                 juce::String(accuracyLu, 1) + " LU: " +
+                 (std::isfinite(nearest)
+                      ? "the nearest the render gives is " + juce::String(nearest, 2) + " LUFS"
+                      : juce::String("the render gives no loudness to measure")) +
+                 (target < -60.0 ? " (the meter leaves out what lies under -70 LUFS)" : ""));
+        current += step;
+        return false;
+    }
+
+private:
+    double current = 0.0;
+    double nearest = HUGE_VAL;
+    std::vector<std::pair<double, double>> tried; // correction, loudness
+};
+
 // What rendered the audio: the processor as it ended, the plot it drew, and
 // what a target search chose.
 struct Rendered
@@ -704,10 +849,25 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
     Search search{options, settings, source, progress};
     const bool targeted = options.targetLufs.has_value() || options.truePeakMax.has_value();
     Rendered rendered;
+    LoudnessCorrection correction;
+    // A search (two with HQ considered), the render, and the decoding of a
+    // lossy file; as many again for each encoding or correction more.
+    const bool bothHq =
+        options.targetLufs.has_value() && options.truePeakMax.has_value() && !settings.hq;
+    const int passesPerRound =
+        mostSearchPasses({options.targetLufs, options.truePeakMax}) * (bothHq ? 2 : 1) + 1 +
+        (format.lossy ? 1 : 0);
+    progress.allowMore(passesPerRound);
     for (int encoding = 1;; ++encoding)
     {
         if (targeted)
+        {
             rendered.chosen = chooseSettings(search, summary);
+            if (correction.db() != 0.0)
+                rendered.chosen.setTrim(rendered.chosen.trimDb + rendered.chosen.afterGainDb +
+                                            correction.db(),
+                                        trimRange(settings));
+        }
         rendered.processor = makeProcessor(settings, source, options.blockSize, rendered.chosen);
         auto& processor = *rendered.processor;
         progress.start("rendering to " + destination.output.getFileName(),
@@ -726,24 +886,35 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
         processor.releaseResources();
         if (!writer->close())
             fail(writer->failure());
-        if (!format.lossy)
+        if (format.lossy)
+        {
+            progress.start("measuring the decoded " + format.name, source.frames);
+            measureDecoded(file, destination.output, summary.figures,
+                           rendered.plot.has_value() ? &*rendered.plot : nullptr);
+            progress.finish();
+            summary.outputMeasuredDecoded = true;
+            const double over =
+                summary.figures.output.truePeakDbtp -
+                (options.truePeakMax.value_or(HUGE_VAL) - TruePeakMeter::worstUnderReadDb);
+            if (over > 0.0)
+            {
+                if (encoding == maximumEncodings)
+                    fail("the " + format.name + " encoder still puts the true peak " +
+                         tenths(over, "dB") + " over --true-peak-max after " +
+                         juce::String(maximumEncodings) +
+                         " encodings; ask for a lower ceiling or a lossless format");
+                search.codecRoomDb += over + 0.02 * encoding;
+                writer = createWriter(destination, file);
+                progress.allowMore(passesPerRound);
+                continue;
+            }
+        }
+        if (!options.targetLufs.has_value() ||
+            correction.reached(*options.targetLufs, summary.figures.output.integratedLufs,
+                               options.truePeakMax.has_value()))
             break;
-
-        progress.start("measuring the decoded " + format.name, source.frames);
-        summary.figures.output = measureDecoded(file, destination.output);
-        progress.finish();
-        summary.outputMeasuredDecoded = true;
-        const double over =
-            summary.figures.output.truePeakDbtp -
-            (options.truePeakMax.value_or(HUGE_VAL) - TruePeakMeter::worstUnderReadDb);
-        if (over <= 0.0)
-            break;
-        if (encoding == maximumEncodings)
-            fail("the " + format.name + " encoder still puts the true peak " + tenths(over, "dB") +
-                 " over --true-peak-max after " + juce::String(maximumEncodings) +
-                 " encodings; ask for a lower ceiling or a lossless format");
-        search.codecRoomDb += over + 0.02 * encoding;
         writer = createWriter(destination, file);
+        progress.allowMore(passesPerRound);
     }
     if (targeted)
     {
@@ -755,27 +926,39 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
     return rendered;
 }
 
-// The state and the plot written beside the audio, then every file put
-// under its name, each complete before any replaces its namesake: a render
-// that fails leaves all of them as they were.
-void writeFiles(const RenderOptions& options, const Rendered& rendered, PendingReplacement& audio,
-                const RenderSummary& summary)
+// The state and the plot written beside the audio, each complete before
+// any replaces its namesake; `commit` then puts every file under its name.
+// A render that fails before that leaves all of them as they were.
+class PendingFileSet
 {
-    std::optional<PendingReplacement> state, picture;
-    if (options.saveState != juce::File())
+public:
+    PendingFileSet(const RenderOptions& options, const Rendered& rendered,
+                   PendingReplacement& audio, const RenderSummary& summary)
+        : audio(audio)
     {
-        juce::MemoryBlock blob;
-        rendered.processor->getStateInformation(blob);
-        state.emplace(options.saveState).write(blob);
+        if (options.saveState != juce::File())
+        {
+            juce::MemoryBlock blob;
+            rendered.processor->getStateInformation(blob);
+            state.emplace(options.saveState).write(blob);
+        }
+        if (rendered.plot.has_value())
+            picture.emplace(options.plot)
+                .write(drawPlot(*rendered.plot, *rendered.processor, summary.source, summary));
     }
-    if (rendered.plot.has_value())
-        picture.emplace(options.plot)
-            .write(drawPlot(*rendered.plot, *rendered.processor, summary.source, summary));
-    audio.replaceTarget();
-    for (auto* written : {&state, &picture})
-        if (written->has_value())
-            (*written)->replaceTarget();
-}
+
+    void commit()
+    {
+        audio.replaceTarget();
+        for (auto* written : {&state, &picture})
+            if (written->has_value())
+                (*written)->replaceTarget();
+    }
+
+private:
+    PendingReplacement& audio;
+    std::optional<PendingReplacement> state, picture;
+};
 
 // What the summary says of the settings the render ended with.
 void describeSettings(QuorvelAudioProcessor& processor, RenderSummary& summary)
@@ -803,7 +986,7 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
     const auto rendered =
         renderAudio(options, settings, source, destination, audio.file(), summary);
     summary.latencyCompensated = options.keepLatency ? 0 : rendered.processor->getLatencySamples();
-    writeFiles(options, rendered, audio, summary);
+    PendingFileSet files(options, rendered, audio, summary);
 
     describeSettings(*rendered.processor, summary);
     const auto& format = destination.format;
@@ -822,6 +1005,11 @@ int render(const RenderOptions& options, std::ostream& out, RenderSummary& summa
         printJsonSummary(out, summary);
     else
         printSummary(out, summary);
+    // A report that cannot be written (a full disk, a closed pipe) fails the
+    // render before any file is replaced.
+    if (!out.flush())
+        fail("cannot write the report: " + juce::String(std::strerror(errno)));
+    files.commit();
     return renderSucceeded;
 }
 } // namespace

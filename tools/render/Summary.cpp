@@ -13,6 +13,7 @@ void ChannelStats::add(const float* samples, int n)
         overFullScale += magnitude > 1.0f ? 1 : 0;
         atCeiling += magnitude >= ceiling * 0.99988f ? 1 : 0;
     }
+    count += n;
 }
 
 juce::String tenths(double value, const char* unit)
@@ -51,9 +52,9 @@ juce::String decibels(double gain)
     return ((db >= 0.0 ? "+" : "") + juce::String(db, 2)).paddedLeft(' ', 7) + " dBFS";
 }
 
-double rmsOf(const ChannelStats& stats, juce::int64 frames)
+double rmsOf(const ChannelStats& stats)
 {
-    return frames > 0 ? std::sqrt(stats.sumOfSquares / static_cast<double>(frames)) : 0.0;
+    return stats.count > 0 ? std::sqrt(stats.sumOfSquares / static_cast<double>(stats.count)) : 0.0;
 }
 
 juce::var jsonNumber(double value)
@@ -67,8 +68,7 @@ double peakToLoudness(const LoudnessMeter::Figures& figures)
     return figures.truePeakDbtp - figures.integratedLufs;
 }
 
-juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<ChannelStats>& stats,
-                      juce::int64 frames)
+juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<ChannelStats>& stats)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty("integratedLufs", jsonNumber(figures.integratedLufs));
@@ -85,8 +85,8 @@ juce::var jsonFigures(const LoudnessMeter::Figures& figures, const std::vector<C
         auto* entry = new juce::DynamicObject();
         entry->setProperty("peakDbfs", jsonNumber(juce::Decibels::gainToDecibels(
                                            static_cast<double>(channel.peak), -HUGE_VAL)));
-        entry->setProperty("rmsDbfs", jsonNumber(juce::Decibels::gainToDecibels(
-                                          rmsOf(channel, frames), -HUGE_VAL)));
+        entry->setProperty("rmsDbfs",
+                           jsonNumber(juce::Decibels::gainToDecibels(rmsOf(channel), -HUGE_VAL)));
         channels.add(juce::var(entry));
         overs += channel.overFullScale;
     }
@@ -116,10 +116,13 @@ juce::int64 atCeiling(const PassFigures& figures)
     return count;
 }
 
-double shareAtCeiling(const RenderSummary& summary)
+double shareAtCeiling(const PassFigures& figures)
 {
-    const auto samples = summary.frames * static_cast<juce::int64>(summary.channels);
-    return samples > 0 ? static_cast<double>(atCeiling(summary.figures)) / samples : 0.0;
+    juce::int64 samples = 0;
+    for (const auto& stats : figures.outputChannels)
+        samples += stats.count;
+    return samples > 0 ? static_cast<double>(atCeiling(figures)) / static_cast<double>(samples)
+                       : 0.0;
 }
 } // namespace
 
@@ -144,9 +147,11 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
         if (summary.chosenAfterGainDb.has_value())
             out << ", then " << signedTenths(*summary.chosenAfterGainDb, "dB")
                 << " after the plug-in (beyond its output gain; a saved state does not hold it)";
-        if (summary.hqInsteadOfClipDb.has_value())
-            out << "; HQ on, which needs less clip than HQ off ("
-                << juce::String(*summary.hqInsteadOfClipDb, 2) << " dB)";
+        if (const auto& taken = summary.hqTaken; taken.has_value())
+            out << (taken->hqOffClipDb.has_value()
+                        ? "; HQ on, which needs less clip than HQ off (" +
+                              juce::String(*taken->hqOffClipDb, 2) + " dB)"
+                        : juce::String("; HQ on, as HQ off cannot reach the targets"));
         if (summary.targets.truePeakMaxDbtp.has_value())
             out << "; true peak kept " << juce::String(TruePeakMeter::worstUnderReadDb, 2)
                 << " dB under the ceiling, the meter's largest error";
@@ -162,8 +167,8 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
         const auto& stats = stage[0] == 'i' ? figures.inputChannels : figures.outputChannels;
         for (size_t channel = 0; channel < stats.size(); ++channel)
             out << stage << " " << (stats.size() == 1 ? "M" : names[channel]) << "   "
-                << decibels(stats[channel].peak) << "   "
-                << decibels(rmsOf(stats[channel], summary.frames)) << "\n";
+                << decibels(stats[channel].peak) << "   " << decibels(rmsOf(stats[channel]))
+                << "\n";
     }
 
     if (figures.inputNonFinite > 0)
@@ -174,7 +179,7 @@ void printSummary(std::ostream& out, const RenderSummary& summary)
         overs += stats.overFullScale;
     out << "output samples over full scale: " << overs << "\n";
     out << "output samples at the ceiling: " << atCeiling(figures) << " ("
-        << juce::String(100.0 * shareAtCeiling(summary), 2) << " %)\n";
+        << juce::String(100.0 * shareAtCeiling(summary.figures), 2) << " %)\n";
     out << "highest clip activity: " << juce::String(figures.highestActivity, 4) << "\n";
     out << "loudness   integrated      range    sample peak     true peak\n";
     for (const auto& [stage, loudness] :
@@ -226,15 +231,14 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
     object->setProperty("frames", summary.frames);
     object->setProperty("block", summary.block);
     object->setProperty("latencyCompensated", summary.latencyCompensated);
-    object->setProperty(
-        "input", jsonFigures(summary.figures.input, summary.figures.inputChannels, summary.frames));
-    object->setProperty("output", jsonFigures(summary.figures.output,
-                                              summary.figures.outputChannels, summary.frames));
+    object->setProperty("input", jsonFigures(summary.figures.input, summary.figures.inputChannels));
+    object->setProperty("output",
+                        jsonFigures(summary.figures.output, summary.figures.outputChannels));
     object->setProperty("loudnessChangeLu", jsonNumber(loudnessChange(summary.figures)));
     object->setProperty("highestClipActivity", summary.figures.highestActivity);
     object->setProperty("duration", duration(summary));
     object->setProperty("samplesAtCeiling", atCeiling(summary.figures));
-    object->setProperty("shareAtCeiling", std::round(shareAtCeiling(summary) * 1e6) / 1e6);
+    object->setProperty("shareAtCeiling", std::round(shareAtCeiling(summary.figures) * 1e6) / 1e6);
     auto* settings = new juce::DynamicObject();
     for (const auto& setting : summary.settings)
         settings->setProperty(setting.id, setting.value);
@@ -259,8 +263,14 @@ void printJsonSummary(std::ostream& out, const RenderSummary& summary)
             chosen->setProperty("outputTrimDb", jsonNumber(*summary.chosenTrimDb));
         if (summary.chosenAfterGainDb.has_value())
             chosen->setProperty("gainAfterPluginDb", jsonNumber(*summary.chosenAfterGainDb));
-        if (summary.hqInsteadOfClipDb.has_value())
-            chosen->setProperty("hqSparedClipFromDb", jsonNumber(*summary.hqInsteadOfClipDb));
+        if (const auto& taken = summary.hqTaken; taken.has_value())
+        {
+            chosen->setProperty("hqTaken", true);
+            if (taken->hqOffClipDb.has_value())
+                chosen->setProperty("hqSparedClipFromDb", jsonNumber(*taken->hqOffClipDb));
+            else
+                chosen->setProperty("hqOffCannotReach", true);
+        }
         if (summary.hqWouldClipDb.has_value())
             chosen->setProperty("hqWouldNeedClipDb", jsonNumber(*summary.hqWouldClipDb));
         object->setProperty("chosen", juce::var(chosen));

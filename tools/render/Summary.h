@@ -15,6 +15,7 @@ struct ChannelStats
     double sumOfSquares = 0.0;
     juce::int64 overFullScale = 0;
     juce::int64 atCeiling = 0; // within 0.001 dB of `ceiling` or above
+    juce::int64 count = 0;     // samples added
     float ceiling = 1.0f;
 
     void add(const float* samples, int n);
@@ -70,8 +71,13 @@ struct RenderSummary
     // The part of a trim beyond the output gain's range, applied after the
     // plug-in (a saved state does not hold it).
     std::optional<float> chosenAfterGainDb;
-    // HQ taken for the targets: the clip it spared (HQ off needed this much).
-    std::optional<float> hqInsteadOfClipDb;
+    // HQ taken for the targets: the clip HQ off needed instead, none where
+    // HQ off cannot reach them.
+    struct HqTaken
+    {
+        std::optional<float> hqOffClipDb;
+    };
+    std::optional<HqTaken> hqTaken;
     // HQ as the user set it, off: the clip HQ on would have needed instead.
     std::optional<float> hqWouldClipDb;
 };

@@ -14,15 +14,22 @@ float clipOf(int step)
     return static_cast<float>(step) / 100.0f;
 }
 
+// Regula falsi steps before the search halves its bracket instead: so many
+// halvings narrow the whole clip range to one step.
+constexpr int falsePositionSteps = 11;
+static_assert((1 << falsePositionSteps) >= steps);
+
 // A step in (low, high) where `f`, increasing with the step, is done;
 // otherwise the high end of the last bracket, where f >= 0.
 int findStep(int low, double atLow, int high, double atHigh, const std::function<double(int)>& f,
              const std::function<bool(double)>& done)
 {
     int sameSide = 0; // the Illinois rule: halve a side that keeps being kept
-    while (high - low > 1)
+    for (int tried = 0; high - low > 1; ++tried)
     {
-        const double guess = low + (0.0 - atLow) * (high - low) / (atHigh - atLow);
+        const double guess = tried < falsePositionSteps
+                                 ? low + (0.0 - atLow) * (high - low) / (atHigh - atLow)
+                                 : (low + high) / 2.0;
         const int step = std::clamp(static_cast<int>(std::lround(guess)), low + 1, high - 1);
         const double value = f(step);
         if (done(value))
@@ -52,24 +59,32 @@ juce::String trimOutOfRange(double trim)
 }
 } // namespace
 
+int mostSearchPasses(const Targets& targets)
+{
+    if (!targets.lufs.has_value())
+        return targets.truePeakMaxDbtp.has_value() ? 1 : 0;
+    // Both ends of the clip range, then the regula falsi steps and the halvings.
+    return 2 + 2 * falsePositionSteps;
+}
+
+void Chosen::setTrim(double trim, std::pair<double, double> trimRange)
+{
+    trimDb = static_cast<float>(std::floor(trim * 100.0) / 100.0);
+    afterGainDb = 0.0f;
+    if (trimDb > trimRange.second)
+        error = trimOutOfRange(trim);
+    if (trimDb < trimRange.first)
+    {
+        afterGainDb = trimDb - static_cast<float>(trimRange.first);
+        trimDb = static_cast<float>(trimRange.first);
+    }
+}
+
 Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRange,
                         const MeasureAt& measure)
 {
     Chosen chosen;
-    const auto trimTo = [&](double trim)
-    {
-        // In the parameter's 0.01 dB steps, rounded down: never above a ceiling.
-        chosen.trimDb = static_cast<float>(std::floor(trim * 100.0) / 100.0);
-        if (chosen.trimDb > trimRange.second)
-            chosen.error = trimOutOfRange(trim);
-        // Further down than the output gain goes: the rest is a gain after
-        // the plug-in, the same pure gain.
-        if (chosen.trimDb < trimRange.first)
-        {
-            chosen.afterGainDb = chosen.trimDb - static_cast<float>(trimRange.first);
-            chosen.trimDb = static_cast<float>(trimRange.first);
-        }
-    };
+    const auto trimTo = [&](double trim) { chosen.setTrim(trim, trimRange); };
 
     const double ceiling = targets.truePeakMaxDbtp.value_or(0.0) - targets.truePeakMarginDb;
     if (!targets.lufs.has_value())

@@ -22,6 +22,11 @@ struct Chosen
     float trimDb = 0.0f;         // added to the output gain
     float afterGainDb = 0.0f;    // a gain after the plug-in, where the output gain goes no lower
     juce::String error;          // why the targets cannot be reached; empty if they can
+
+    // A trim in the output gain's 0.01 dB steps, rounded down (never above a
+    // ceiling); further down than the output gain goes (`trimRange`), the
+    // rest becomes a gain after the plug-in, the same pure gain.
+    void setTrim(double trim, std::pair<double, double> trimRange);
 };
 
 // A render's output at a clip amount (none: the settings' own), the output
@@ -44,5 +49,10 @@ using MeasureAt = std::function<Measured(std::optional<float> clipDb, bool trueP
 // smoothly with the clip amount: a handful of passes rather than eleven.
 // `trimRange` is how far the output gain as set can move down and up within
 // the parameter's range.
+// The most passes chooseForTargets can ask for: the regula falsi gives way
+// to halving the bracket where it is slow, so the clip range is searched
+// in a bounded number of passes.
+int mostSearchPasses(const Targets& targets);
+
 Chosen chooseForTargets(const Targets& targets, std::pair<double, double> trimRange,
                         const MeasureAt& measure);

@@ -2,8 +2,24 @@
 #include "PendingFiles.h"
 #include "Render.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <juce_events/juce_events.h>
+
+namespace
+{
+// What the tool printed must have reached its reader: a full disk or a
+// closed pipe under the standard output fails the run.
+int reported(int code)
+{
+    if (code != renderSucceeded || std::cout.flush())
+        return code;
+    std::cerr << "quorvel-render: error: cannot write to the standard output: "
+              << std::strerror(errno) << "\n";
+    return code == renderSucceeded ? renderFailed : code;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -25,16 +41,16 @@ int main(int argc, char* argv[])
     if (options->help)
     {
         std::cout << renderUsage();
-        return renderSucceeded;
+        return reported(renderSucceeded);
     }
     if (options->listPresets)
     {
         listFactoryPresets(std::cout);
-        return renderSucceeded;
+        return reported(renderSucceeded);
     }
 
     PendingFiles::removeOnInterrupt();
     if (options->inputs.size() > 1)
-        return runBatch(*options, std::cout, std::cerr);
-    return runRender(*options, std::cout, std::cerr);
+        return reported(runBatch(*options, std::cout, std::cerr));
+    return reported(runRender(*options, std::cout, std::cerr));
 }
