@@ -3,6 +3,7 @@
 #include "ParameterInfo.h"
 
 #include <array>
+#include <optional>
 
 // The factory presets, in the order every format lists them. This table is
 // the one source: the VST3 preset files, the LV2 bundle's presets, the CLAP
@@ -15,10 +16,22 @@ struct FactoryPreset
         float value = 0.0f;       // in the parameter's own units (switches 0 or 1)
     };
 
+    // What the description promises of any program material, which the
+    // bank's test holds it to on real recordings. A figure is promised only
+    // where the preset keeps it: true peaks depend on the material, and no
+    // preset here promises one.
+    struct Promise
+    {
+        std::optional<float> samplePeakMaxDbfs; // no sample above it
+        bool untouchedBelowPeak = false;        // every sample under it comes out as it went in
+        std::optional<float> leastLoudnessChangeLu, mostLoudnessChangeLu;
+    };
+
     const char* name;
     const char* description;
     // The parameters that differ from their defaults.
     std::array<Setting, parameterRecords.size()> settings;
+    Promise promise{};
 
     // A parameter's value in this preset, in its own units.
     float valueOf(const ParameterRecord& record) const;
