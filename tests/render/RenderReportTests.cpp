@@ -194,3 +194,30 @@ TEST_F(RenderTool, ALoudnessTargetIsMetWithinItsAccuracy)
         EXPECT_NEAR(static_cast<double>(report["output"]["integratedLufs"]), target, 0.1);
     }
 }
+
+// Where the codec rules the targets out, the render says so before it
+// searches: the most the clip range does, encoded and decoded, already
+// sits too far above its loudness. The same targets in a lossless format
+// are reached.
+TEST_F(RenderTool, ACodecThatRulesTheTargetsOutIsRefusedBeforeTheSearch)
+{
+    writeAudio(file("bright.wav"), makeSignal(2, 3 * 48000, brightHits), rate);
+    const auto render = [&](const char* name)
+    {
+        return run({file("bright.wav").getFullPathName(), "-o", file(name).getFullPathName(),
+                    "--target-lufs", "-1", "--true-peak-max", "-3"});
+    };
+    ASSERT_EQ(render("out.wav").exitCode, 0);
+    const auto result = render("out.mp3");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.output.contains(
+        "quorvel-render: error: -3.0 dBTP at -1.0 LUFS needs peaks at most -2.1 dB above the "
+        "loudness; after the MP3 encoder the clip range gives at best "))
+        << result.output;
+    // At 15 dB of clip, HQ off and on: each encoded, then decoded.
+    int passes = 0;
+    for (const auto& line : juce::StringArray::fromLines(result.output))
+        passes += line.startsWith("pass ") ? 1 : 0;
+    EXPECT_EQ(passes, 4) << result.output;
+    EXPECT_FALSE(file("out.mp3").exists());
+}

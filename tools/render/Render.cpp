@@ -778,6 +778,57 @@ std::unique_ptr<SoundFileWriter> createWriter(const Destination& destination,
     return writer;
 }
 
+// A lossy codec puts back peaks the clipper took. Before the search, the
+// most the clip range does (15 dB: the peaks closest to the loudness) is
+// encoded and decoded at each HQ the search may take; if even the best of
+// them sits further above its loudness than the targets allow, no clip
+// amount reaches them after the codec, and the render is refused now
+// rather than after a search and a few encodings. The passes at 15 dB are
+// ones the search makes anyway: it keeps what they measured.
+void refuseWhatTheCodecRulesOut(Search& search, const Destination& destination,
+                                const std::vector<bool>& hqs)
+{
+    const auto& options = search.options;
+    const double allowed =
+        *options.truePeakMax - TruePeakMeter::worstUnderReadDb - *options.targetLufs;
+    constexpr float mostClipDb = 15.0f;
+    double best = HUGE_VAL;
+    for (const bool hq : hqs)
+    {
+        Chosen trying;
+        trying.clipDb = mostClipDb;
+        trying.hq = hq;
+        auto processor = makeProcessor(search.settings, search.source, options.blockSize, trying);
+        juce::TemporaryFile encoded(destination.output);
+        const PendingFiles::Scope pending(encoded.getFile());
+        auto writer = createWriter(destination, encoded.getFile());
+        search.progress.start("encoding the output at clip 15.00 dB" +
+                                  (hq ? juce::String(", HQ on") : juce::String()),
+                              search.source.frames + processor->getLatencySamples());
+        Pass pass;
+        pass.blockSize = options.blockSize;
+        pass.keepLatency = options.keepLatency;
+        pass.writer = writer.get();
+        pass.meterInput = false;
+        auto figures = runPass(pass, search.source, *processor, search.progress);
+        search.source.frames = figures.inputFrames;
+        search.progress.finish();
+        search.measured[{mostClipDb, true, hq}] =
+            Measured{figures.output.integratedLufs, figures.output.truePeakDbtp};
+        if (!writer->close())
+            fail(writer->failure());
+        search.progress.start("measuring it decoded", search.source.frames);
+        measureDecoded(encoded.getFile(), destination.output, figures, nullptr);
+        search.progress.finish();
+        best = std::min(best, figures.output.truePeakDbtp - figures.output.integratedLufs);
+    }
+    if (best > allowed)
+        fail(tenths(*options.truePeakMax, "dBTP") + " at " + tenths(*options.targetLufs, "LUFS") +
+             " needs peaks at most " + tenths(allowed, "dB") + " above the loudness; after the " +
+             destination.format.name + " encoder the clip range gives at best " +
+             tenths(best, "dB") + " (15 dB of clip, decoded)");
+}
+
 // The search's trim moves the loudness one for one, as a pure gain does,
 // except where the meter's gates drop what the trim pushes under them (a
 // target near -70 LUFS): there the render misses. The trim is then
@@ -858,6 +909,14 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
         mostSearchPasses({options.targetLufs, options.truePeakMax}) * (bothHq ? 2 : 1) + 1 +
         (format.lossy ? 1 : 0);
     progress.allowMore(passesPerRound);
+    if (format.lossy && options.targetLufs.has_value() && options.truePeakMax.has_value())
+    {
+        std::vector<bool> hqs{settings.hq};
+        if (bothHq)
+            hqs.push_back(true);
+        progress.allowMore(2 * static_cast<int>(hqs.size()));
+        refuseWhatTheCodecRulesOut(search, destination, hqs);
+    }
     for (int encoding = 1;; ++encoding)
     {
         if (targeted)
@@ -903,7 +962,9 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
                          tenths(over, "dB") + " over --true-peak-max after " +
                          juce::String(maximumEncodings) +
                          " encodings; ask for a lower ceiling or a lossless format");
-                search.codecRoomDb += over + 0.02 * encoding;
+                // The codec's peaks move by a tenth of a dB or so with any
+                // change to what it is given: each encoding leaves a tenth more.
+                search.codecRoomDb += over + 0.1 * encoding;
                 writer = createWriter(destination, file);
                 progress.allowMore(passesPerRound);
                 continue;
