@@ -274,8 +274,12 @@ bool Instance::loadFactoryPreset(const char* name)
 {
     const auto* preset =
         name != nullptr ? findFactoryPreset(juce::String::fromUTF8(name)) : nullptr;
-    return preset != nullptr &&
-           loadState(factoryPresetState(*preset), HostedInstance::BypassInState::no);
+    if (preset == nullptr)
+        return false;
+    const auto before = currentValues();
+    hosted.applyPreset(*preset, true);
+    valuesLoaded(before);
+    return true;
 }
 
 bool Instance::loadState(const juce::MemoryBlock& state, HostedInstance::BypassInState withBypass)
@@ -284,13 +288,18 @@ bool Instance::loadState(const juce::MemoryBlock& state, HostedInstance::BypassI
     // The host hears of the values through a rescan, not as the editor's.
     if (!hosted.loadState(state.getData(), state.getSize(), withBypass, true))
         return false;
+    valuesLoaded(before);
+    return true;
+}
+
+void Instance::valuesLoaded(const std::array<double, parameterRecords.size() + 1>& before)
+{
     if (currentValues() != before)
         if (const auto* hostParams = hostExtension<Clap::HostParams>(Clap::extParams))
             hostParams->rescan(clapHost, Clap::paramRescanValues);
     wakeIfAsleep();
     if (latencyWillChange())
         askForMainThread();
-    return true;
 }
 
 void Instance::apply(const Clap::EventHeader& event)

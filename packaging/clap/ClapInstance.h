@@ -85,6 +85,9 @@ private:
                         uint32_t frames);
     // The processor's state taken over, the host told of what changed.
     bool loadState(const juce::MemoryBlock& state, HostedInstance::BypassInState withBypass);
+    // After values were loaded (a state, a preset): one rescan if any
+    // changed, and what a change of HQ needs.
+    void valuesLoaded(const std::array<double, parameterRecords.size() + 1>& before);
     // Where a block with 64-bit buffers is processed, in float.
     float* const* floatChannels(const Clap::Process& process, uint32_t channelsUsed);
     void returnFloatChannels(const Clap::Process& process, uint32_t channelsUsed);

@@ -125,3 +125,12 @@ bool HostedInstance::loadState(const void* data, size_t size, BypassInState with
         bypassed.store(bypass);
     return true;
 }
+
+void HostedInstance::applyPreset(const FactoryPreset& preset, bool asHostChange)
+{
+    announceHostChanges();
+    std::optional<HostChangeScope> fromHost;
+    if (asHostChange)
+        fromHost.emplace(applyingHostChange);
+    quorvel->applyPreset(preset);
+}

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QuorvelAudioProcessor;
+struct FactoryPreset;
 
 // What every plug-in layer of our own does with the processor, whatever its
 // host's ABI: the channel layout and the preparation, a host bypass kept
@@ -67,6 +68,9 @@ public:
     // loads them `asHostChange`, so that they are not sent back to it.
     bool loadState(const void* data, size_t size, BypassInState withBypass,
                    bool asHostChange = false);
+
+    // Main thread: a factory preset's values, from its row in the bank.
+    void applyPreset(const FactoryPreset& preset, bool asHostChange = false);
 
     // The most a saved state may be; ours are a few hundred bytes.
     static constexpr size_t largestState = 1 << 20;

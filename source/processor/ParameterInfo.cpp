@@ -71,13 +71,22 @@ std::optional<float> valueFromText(const ParameterRecord& record, const juce::St
     return std::nullopt;
 }
 
+float asHeld(const ParameterRecord& record, float plainValue)
+{
+    if (const auto* info = std::get_if<FloatParameterInfo>(&record))
+    {
+        const auto range = rangeOf(*info);
+        return range.convertFrom0to1(range.convertTo0to1(plainValue));
+    }
+    return plainValue >= 0.5f ? 1.0f : 0.0f;
+}
+
 FiniteFloatParameter::FiniteFloatParameter(const FloatParameterInfo& info)
     : RangedAudioParameter(juce::ParameterID{info.id}, info.name,
                            juce::AudioProcessorParameterWithIDAttributes()
                                .withLabel(info.label)
                                .withCategory(juce::AudioProcessorParameter::genericParameter)),
-      record(info), range(info.start, info.end, info.interval, info.skew, false),
-      value(info.defaultValue), valueDefault(info.defaultValue)
+      record(info), range(rangeOf(info)), value(info.defaultValue), valueDefault(info.defaultValue)
 {
 }
 

@@ -84,6 +84,16 @@ enum class OutOfRange
 std::optional<float> valueFromText(const ParameterRecord& record, const juce::String& text,
                                    OutOfRange outOfRange);
 
+// The range a float parameter moves in, with its steps.
+inline juce::NormalisableRange<float> rangeOf(const FloatParameterInfo& info)
+{
+    return {info.start, info.end, info.interval, info.skew, false};
+}
+
+// A plain value as the parameter holds it once given it: within the range
+// and on its steps; a switch on from one half up.
+float asHeld(const ParameterRecord& record, float plainValue);
+
 // Normalises a plain value over a record's range (linear, since every skew is 1).
 constexpr float normalise(const FloatParameterInfo& info, float value)
 {

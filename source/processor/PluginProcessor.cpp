@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ClipCurve.h"
+#include "FactoryBank.h"
 #include "StateBlob.h"
 #include "editor/PluginEditor.h"
 
@@ -317,6 +318,12 @@ bool QuorvelAudioProcessor::restoreState(const void* data, int sizeInBytes)
     valueTreeState.replaceState(tree);
     stateRestored.store(true);
     return true;
+}
+
+void QuorvelAudioProcessor::applyPreset(const FactoryPreset& preset)
+{
+    applyFactoryPreset(valueTreeState, preset);
+    stateRestored.store(true);
 }
 
 bool QuorvelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

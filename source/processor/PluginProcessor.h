@@ -17,6 +17,8 @@
 // two layouts the processor accepts.
 juce::AudioProcessor::BusesLayout matchingBusesLayout(int channels);
 
+struct FactoryPreset;
+
 class QuorvelAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
 {
@@ -54,6 +56,9 @@ public:
     // The same, saying whether the blob was taken: one that cannot be read
     // changes nothing.
     bool restoreState(const void* data, int sizeInBytes);
+    // A factory preset's values, taken as a restored state's are: all at
+    // once, there from the first sample when nothing has played yet.
+    void applyPreset(const FactoryPreset& preset);
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
