@@ -1,17 +1,10 @@
 #pragma once
 
+#include "RenderError.h"
 #include "RenderOptions.h"
 #include "Summary.h"
 
 #include <iosfwd>
-
-// Exit codes of the render tool.
-enum RenderExitCode
-{
-    renderSucceeded = 0,
-    renderFailed = 1,
-    renderUsageError = 2
-};
 
 // Runs one render as the options say, reporting to out and err, and hands
 // what it measured to `summary` if given. Never writes a partial output: the
