@@ -57,15 +57,13 @@ public:
                     const Dsp::ClipChain::Settings& start)
         : maximumBlock(block)
     {
+        // At the start settings from the first sample: nothing to glide from.
+        set(start);
         for (auto* ramp : {&inputGain, &outputGain, &drive, &curve, &wetMix})
+        {
             ramp->reset(sampleRate, Dsp::ClipChain::rampSeconds);
-        inputGain.setCurrentAndTargetValue(start.inputGain);
-        outputGain.setCurrentAndTargetValue(start.outputGain);
-        drive.setCurrentAndTargetValue(start.drive);
-        curve.setCurrentAndTargetValue(start.curve);
-        wetMix.setCurrentAndTargetValue(start.clipBypassed ? 0.0f : 1.0f);
-        bypassed = start.clipBypassed;
-        quality = start.quality;
+            ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+        }
 
         mixer.prepare({sampleRate, static_cast<juce::uint32>(2 * block),
                        static_cast<juce::uint32>(channels)});

@@ -6,6 +6,7 @@
 // It links no JUCE code.
 
 #include "ClapAbi.h"
+#include "InBlocks.h"
 #include "ModuleLoader.h"
 
 #include <algorithm>
@@ -469,16 +470,8 @@ public:
     std::vector<std::vector<float>> processAll(std::vector<std::vector<float>> audio,
                                                uint32_t block)
     {
-        const auto channels = static_cast<uint32_t>(audio.size());
-        const auto frames = static_cast<uint32_t>(audio[0].size());
-        for (uint32_t start = 0; start < frames; start += block)
-        {
-            std::vector<float*> pointers;
-            for (auto& channel : audio)
-                pointers.push_back(channel.data() + start);
-            process(pointers.data(), pointers.data(), channels, std::min(block, frames - start));
-        }
-        return audio;
+        return inBlocks(std::move(audio), block,
+                        [this](auto... arguments) { process(arguments...); });
     }
 
     // Sets parameters while no audio runs, through the params flush: on the

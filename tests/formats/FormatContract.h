@@ -17,6 +17,7 @@
 // the identity's definitions.
 
 #include "FloatWav.h"
+#include "InBlocks.h"
 #include "SettingsFileGuard.h"
 
 #include <algorithm>
@@ -287,16 +288,8 @@ inline std::vector<HostFault> hostFaults(bool blocksBeyondTheMaximum)
 inline std::vector<std::vector<float>> processAll(Layer& layer,
                                                   std::vector<std::vector<float>> audio, int block)
 {
-    const auto channels = static_cast<int>(audio.size());
-    const auto frames = static_cast<int>(audio[0].size());
-    for (int start = 0; start < frames; start += block)
-    {
-        std::vector<float*> pointers;
-        for (auto& channel : audio)
-            pointers.push_back(channel.data() + start);
-        layer.process(pointers.data(), pointers.data(), channels, std::min(block, frames - start));
-    }
-    return audio;
+    return inBlocks(std::move(audio), block,
+                    [&layer](auto... arguments) { layer.process(arguments...); });
 }
 
 // Where an impulse came out: the filters' symmetric ringing starts before it.

@@ -69,8 +69,7 @@ TEST_F(RenderTool, TheReportedSettingsMakeTheWrittenFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.output) + " " + c.targets.joinIntoString(" "));
-        juce::StringArray arguments{file(c.input).getFullPathName(), "-o",
-                                    file(c.output).getFullPathName(), "-q", "--json"};
+        juce::StringArray arguments{path(c.input), "-o", path(c.output), "-q", "--json"};
         arguments.addArray(c.targets);
         const auto result = run(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -82,13 +81,11 @@ TEST_F(RenderTool, TheReportedSettingsMakeTheWrittenFile)
         EXPECT_EQ(
             chosen.hasProperty("hqSparedClipFromDb") || chosen.hasProperty("hqOffCannotReach"), hq);
         if (chosen.hasProperty("hqSparedClipFromDb"))
-            EXPECT_GT(static_cast<double>(chosen["hqSparedClipFromDb"]),
-                      static_cast<double>(chosen["clipDb"]));
+            EXPECT_GT(number(chosen["hqSparedClipFromDb"]), number(chosen["clipDb"]));
         ++(hq ? hqTaken : hqLeftOff);
 
         const auto again = file(juce::String("again-") + c.output);
-        juce::StringArray plain{file(c.input).getFullPathName(), "-o", again.getFullPathName(),
-                                "-q"};
+        juce::StringArray plain{path(c.input), "-o", again.getFullPathName(), "-q"};
         plain.addArray(settingsOf(report));
         const auto replayed = run(plain);
         ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
@@ -112,8 +109,8 @@ TEST_F(RenderTool, ALossyReportIsOfTheDecodedFile)
     for (const char* name : {"out.mp3", "out.ogg", "out.opus"})
     {
         SCOPED_TRACE(name);
-        const auto result = run({file("in.wav").getFullPathName(), "-o",
-                                 file(name).getFullPathName(), "-q", "--json", "--set", "clip=9"});
+        const auto result =
+            run({path("in.wav"), "-o", path(name), "-q", "--json", "--set", "clip=9"});
         ASSERT_EQ(result.exitCode, 0) << result.output;
         const auto report = juce::JSON::parse(result.output);
         const auto& output = report["output"];
@@ -123,7 +120,7 @@ TEST_F(RenderTool, ALossyReportIsOfTheDecodedFile)
         for (int channel = 0; channel < decoded.getNumChannels(); ++channel)
         {
             const double channelPeak = decoded.getMagnitude(channel, 0, decoded.getNumSamples());
-            EXPECT_NEAR(static_cast<double>(output["channels"][channel]["peakDbfs"]),
+            EXPECT_NEAR(number(output["channels"][channel]["peakDbfs"]),
                         juce::Decibels::gainToDecibels(channelPeak), 0.01);
             peak = std::max(peak, channelPeak);
             for (int i = 0; i < decoded.getNumSamples(); ++i)
@@ -132,8 +129,7 @@ TEST_F(RenderTool, ALossyReportIsOfTheDecodedFile)
                 over += std::abs(decoded.getSample(channel, i)) > 1.0f ? 1 : 0;
             }
         }
-        EXPECT_NEAR(static_cast<double>(output["samplePeakDbfs"]),
-                    juce::Decibels::gainToDecibels(peak), 0.01);
+        EXPECT_NEAR(number(output["samplePeakDbfs"]), juce::Decibels::gainToDecibels(peak), 0.01);
         EXPECT_EQ(static_cast<juce::int64>(output["samplesOverFullScale"]), over);
         const double rms =
             std::sqrt(squares / (decoded.getNumChannels() * decoded.getNumSamples()));
@@ -152,7 +148,7 @@ TEST_F(RenderTool, ALossyReportIsOfTheDecodedFile)
 TEST_F(RenderTool, AReportThatCannotBeWrittenFailsTheRun)
 {
     const auto tool = juce::String(QUORVEL_RENDER_TOOL).quoted();
-    const auto out = file("out.wav").getFullPathName();
+    const auto out = path("out.wav");
     for (const auto& command :
          {tool + " -q -o " + out.quoted() + " --json", tool + " -q -o " + out.quoted(),
           tool + " --list-presets", tool + " --help"})
@@ -186,12 +182,11 @@ TEST_F(RenderTool, ALoudnessTargetIsMetWithinItsAccuracy)
     for (const double target : {-69.0, -66.0, -30.0})
     {
         SCOPED_TRACE(target);
-        const auto result =
-            run({file("dynamic.wav").getFullPathName(), "-o", file("out.wav").getFullPathName(),
-                 "-q", "--json", "--target-lufs", juce::String(target, 1)});
+        const auto result = run({path("dynamic.wav"), "-o", path("out.wav"), "-q", "--json",
+                                 "--target-lufs", juce::String(target, 1)});
         ASSERT_EQ(result.exitCode, 0) << result.output;
         const auto report = juce::JSON::parse(result.output);
-        EXPECT_NEAR(static_cast<double>(report["output"]["integratedLufs"]), target, 0.1);
+        EXPECT_NEAR(number(report["output"]["integratedLufs"]), target, 0.1);
     }
 }
 
@@ -204,8 +199,8 @@ TEST_F(RenderTool, ACodecThatRulesTheTargetsOutIsRefusedBeforeTheSearch)
     writeAudio(file("bright.wav"), makeSignal(2, 3 * 48000, brightHits), rate);
     const auto render = [&](const char* name)
     {
-        return run({file("bright.wav").getFullPathName(), "-o", file(name).getFullPathName(),
-                    "--target-lufs", "-1", "--true-peak-max", "-3"});
+        return run(
+            {path("bright.wav"), "-o", path(name), "--target-lufs", "-1", "--true-peak-max", "-3"});
     };
     ASSERT_EQ(render("out.wav").exitCode, 0);
     const auto result = render("out.mp3");

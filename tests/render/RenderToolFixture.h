@@ -82,6 +82,12 @@ private:
     size_t left = 0;
 };
 
+// A number in the tool's JSON summary.
+inline double number(const juce::var& value)
+{
+    return static_cast<double>(value);
+}
+
 // Starts a program as a shell does: every signal as the system has it,
 // none ignored that the test runner ignores.
 inline int spawnAsFromAShell(pid_t& pid, const std::vector<char*>& argv)
@@ -125,6 +131,7 @@ protected:
     }
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+    juce::String path(const juce::String& name) const { return file(name).getFullPathName(); }
 
     // WAV and AIFF through JUCE's writers, FLAC and Ogg Vorbis through the
     // reference encoders, so the tool reads files no libsndfile made; Opus,
