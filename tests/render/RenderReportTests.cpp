@@ -71,9 +71,7 @@ TEST_F(RenderTool, TheReportedSettingsMakeTheWrittenFile)
         SCOPED_TRACE(juce::String(c.output) + " " + c.targets.joinIntoString(" "));
         juce::StringArray arguments{path(c.input), "-o", path(c.output), "-q", "--json"};
         arguments.addArray(c.targets);
-        const auto result = run(arguments);
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        const auto report = juce::JSON::parse(result.output);
+        const auto report = runForSummary(arguments);
         const bool hq = report["settings"]["quality"];
         const auto& chosen = report["chosen"];
         // HQ is said to be taken exactly where the settings have it on.
@@ -109,10 +107,8 @@ TEST_F(RenderTool, ALossyReportIsOfTheDecodedFile)
     for (const char* name : {"out.mp3", "out.ogg", "out.opus"})
     {
         SCOPED_TRACE(name);
-        const auto result =
-            run({path("in.wav"), "-o", path(name), "-q", "--json", "--set", "clip=9"});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        const auto report = juce::JSON::parse(result.output);
+        const auto report =
+            runForSummary({path("in.wav"), "-o", path(name), "-q", "--json", "--set", "clip=9"});
         const auto& output = report["output"];
         const auto decoded = readAudio(file(name));
         double peak = 0.0, squares = 0.0;
@@ -182,10 +178,8 @@ TEST_F(RenderTool, ALoudnessTargetIsMetWithinItsAccuracy)
     for (const double target : {-69.0, -66.0, -30.0})
     {
         SCOPED_TRACE(target);
-        const auto result = run({path("dynamic.wav"), "-o", path("out.wav"), "-q", "--json",
-                                 "--target-lufs", juce::String(target, 1)});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        const auto report = juce::JSON::parse(result.output);
+        const auto report = runForSummary({path("dynamic.wav"), "-o", path("out.wav"), "-q",
+                                           "--json", "--target-lufs", juce::String(target, 1)});
         EXPECT_NEAR(number(report["output"]["integratedLufs"]), target, 0.1);
     }
 }

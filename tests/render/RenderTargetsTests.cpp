@@ -14,10 +14,9 @@ TEST_F(RenderTool, ReachesATargetLoudnessOrSaysItCannot)
 {
     const double rate = 48000.0;
     writeAudio(file("in.wav"), makeSignal(2, 5 * 48000, sine(997.0, rate, 0.05f)), rate);
-    const auto result = run({path("in.wav"), "-o", path("out.wav"), "-q", "--json", "--target-lufs",
-                             "-18", "--save-state", path("chosen.state")});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    const auto summary = juce::JSON::parse(result.output);
+    const auto summary =
+        runForSummary({path("in.wav"), "-o", path("out.wav"), "-q", "--json", "--target-lufs",
+                       "-18", "--save-state", path("chosen.state")});
     EXPECT_NEAR(number(summary["output"]["integratedLufs"]), -18.0, 0.1);
     EXPECT_LT(number(summary["input"]["integratedLufs"]), -25.0);
 
@@ -142,7 +141,7 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
                 path("bright.wav"), "-o", path("bright-out.wav"), "-q", "--json",
                 "--target-lufs",    "-5", "--true-peak-max",      "-1"};
             arguments.addArray(more);
-            return juce::JSON::parse(run(arguments).output);
+            return runForSummary(arguments);
         };
         const auto chosen = bright({});
         const auto hqOff = bright({"--set", "quality=off"});
@@ -162,10 +161,8 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
         // Two seconds of it, in mono (3 dB less loud): every decoded peak is
         // looked at.
         writeAudio(file("short.wav"), makeSignal(1, 2 * 48000, music), rate);
-        const auto result = run({path("short.wav"), "-o", path(lossy), "-q", "--json",
-                                 "--target-lufs", "-15", "--true-peak-max", "-1"});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        const auto summary = juce::JSON::parse(result.output);
+        const auto summary = runForSummary({path("short.wav"), "-o", path(lossy), "-q", "--json",
+                                            "--target-lufs", "-15", "--true-peak-max", "-1"});
         EXPECT_EQ(summary["outputMeasuredOn"].toString(), "decoded file");
         EXPECT_NEAR(number(summary["output"]["integratedLufs"]), -15.0, 0.1);
         const auto decoded = readAudio(file(lossy));
@@ -201,10 +198,8 @@ TEST_F(RenderTool, AQuieterTargetIsTheRenderTurnedDown)
     for (const double down : {6.0, 26.0})
     {
         SCOPED_TRACE(down);
-        const auto result = run({path("in.wav"), "-o", path("quiet.wav"), "-q", "--json",
-                                 "--target-lufs", juce::String(loudness - down, 2)});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        const auto summary = juce::JSON::parse(result.output);
+        const auto summary = runForSummary({path("in.wav"), "-o", path("quiet.wav"), "-q", "--json",
+                                            "--target-lufs", juce::String(loudness - down, 2)});
         EXPECT_NEAR(number(summary["output"]["integratedLufs"]), loudness - down, 0.1);
         const double trim = number(summary["chosen"]["outputTrimDb"]) +
                             number(summary["chosen"].getProperty("gainAfterPluginDb", 0.0));

@@ -121,6 +121,14 @@ protected:
         return runCommand(arguments);
     }
 
+    // The tool's JSON summary of a run that must succeed.
+    juce::var runForSummary(const juce::StringArray& arguments)
+    {
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return juce::JSON::parse(result.output);
+    }
+
     static RunResult runCommand(const juce::StringArray& arguments)
     {
         juce::ChildProcess process;
