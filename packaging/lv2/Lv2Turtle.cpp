@@ -11,6 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <iostream>
 #include <variant>
 
@@ -21,7 +22,9 @@ using namespace QuorvelLv2;
 const char* const prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                              "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                              "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                             "@prefix mod:   <http://moddevices.com/ns/mod#> .\n"
                              "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                             "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
                              "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
                              "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                              "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -53,6 +56,51 @@ std::pair<int, int> lv2Version(const juce::String& version)
     return {2 * (100 * part(0) + part(1)), 2 * part(2)};
 }
 
+// Pedalboard hosts (MOD, Zynthian) show a brand of at most 11 characters, a
+// label and controls' short names of at most 16.
+static_assert(sizeof(QUORVEL_COMPANY_NAME) - 1 <= 11 && sizeof(QUORVEL_PRODUCT_NAME) - 1 <= 16);
+
+// The groups hosts page the controls by: the clip stage's, and the gains.
+struct PortGroup
+{
+    const char* symbol;
+    const char* name;
+};
+constexpr PortGroup clipGroup{"clip_stage", "Clip"};
+constexpr PortGroup gainGroup{"gain", "Gain"};
+
+const PortGroup& groupOf(const char* id)
+{
+    const juce::String name(id);
+    return name == inputInfo.id || name == outputInfo.id ? gainGroup : clipGroup;
+}
+
+juce::String groupUri(const PortGroup& group)
+{
+    return uriWith((juce::String("group-") + group.symbol).toRawUTF8());
+}
+
+// What lets a pedalboard host page and rank a parameter's port: its group,
+// its short name and its rank, the main control highest.
+juce::String placement(const char* id, const char* name)
+{
+    jassert(juce::String(name).length() <= 16);
+    const auto position = std::find_if(reachOrder.begin(), reachOrder.end(),
+                                       [id](const char* each) { return juce::String(each) == id; });
+    const auto priority = static_cast<int>(reachOrder.end() - position);
+    return "\t\tlv2:shortName " + quoted(name) + " ;\n\t\tpprop:displayPriority " +
+           juce::String(priority) + " ;\n\t\tpg:group <" + groupUri(groupOf(id)) + "> ;\n";
+}
+
+juce::String groupsDescription()
+{
+    juce::String ttl;
+    for (const auto* group : {&clipGroup, &gainGroup})
+        ttl << "\n<" << groupUri(*group) << ">\n\ta pg:Group ;\n\tlv2:symbol "
+            << quoted(group->symbol) << " ;\n\tlv2:name " << quoted(group->name) << " .\n";
+    return ttl;
+}
+
 juce::String audioPort(uint32_t index)
 {
     const bool input = index <= audioIn2;
@@ -80,7 +128,11 @@ juce::String controlPort(uint32_t index, const FloatParameterInfo& info)
                 number(info.start) + " ;\n\t\tlv2:maximum " + number(info.end) + " ;\n";
     if (juce::String(info.label) == "dB")
         port << "\t\tunits:unit units:db ;\n";
-    return port;
+    // The curve runs from 0 (softest) to 100 (hardest), as the editor shows
+    // it: a percentage.
+    if (juce::String(info.id) == clipCurveInfo.id)
+        port << "\t\tunits:unit units:pc ;\n";
+    return port + placement(info.id, info.name);
 }
 
 juce::String controlPort(uint32_t index, const BoolParameterInfo& info)
@@ -88,7 +140,7 @@ juce::String controlPort(uint32_t index, const BoolParameterInfo& info)
     const auto text = [](bool on) { return quoted(boolValueToText(on, 16)); };
     return switchPort(index, info.id, info.name, info.defaultValue) +
            "\t\tlv2:scalePoint [ rdfs:label " + text(false) + " ; rdf:value 0 ] , [ rdfs:label " +
-           text(true) + " ; rdf:value 1 ] ;\n";
+           text(true) + " ; rdf:value 1 ] ;\n" + placement(info.id, info.name);
 }
 
 juce::String pluginDescription()
@@ -103,6 +155,8 @@ juce::String pluginDescription()
         << "\tdoap:maintainer [\n\t\ta foaf:Organization ;\n\t\tfoaf:name "
         << quoted(QUORVEL_COMPANY_NAME) << " ;\n\t\tfoaf:homepage <" QUORVEL_COMPANY_URL
         << "> ;\n\t] ;\n"
+        << "\tmod:brand " << quoted(QUORVEL_COMPANY_NAME) << " ;\n"
+        << "\tmod:label " << quoted(QUORVEL_PRODUCT_NAME) << " ;\n"
         << "\tlv2:minorVersion " << minor << " ;\n\tlv2:microVersion " << micro << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , <"
         << portChangeRequestUri << "> ;\n"
@@ -117,8 +171,9 @@ juce::String pluginDescription()
         ports.add(std::visit([index](const auto& info)
                              { return controlPort(parameterPort(index), info); },
                              parameterRecords[index]));
+    // The host's own bypass: a footswitch or the host's button, never a knob.
     ports.add(switchPort(enabledPort, enabledSymbol, "Enabled", true) +
-              "\t\tlv2:designation lv2:enabled ;\n");
+              "\t\tlv2:designation lv2:enabled ;\n\t\tlv2:portProperty pprop:notOnGUI ;\n");
     ports.add("\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index " +
               juce::String(latencyPort) + " ;\n\t\tlv2:symbol " + quoted(latencySymbol) +
               " ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:designation lv2:latency ;\n"
@@ -127,7 +182,7 @@ juce::String pluginDescription()
               " ;\n"
               "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
               "\t\tunits:unit units:frame ;\n");
-    ttl << ports.joinIntoString("\t] , [\n") << "\t] .\n";
+    ttl << ports.joinIntoString("\t] , [\n") << "\t] .\n" << groupsDescription();
     // Debian's LV2 bundles do not describe this feature, so the bundle does.
     ttl << "\n<" << portChangeRequestUri << ">\n\ta lv2:Feature .\n";
     return ttl;
@@ -151,6 +206,17 @@ juce::String presetUri(size_t index)
     return uriWith(("preset-" + juce::String(index + 1).paddedLeft('0', 2)).toRawUTF8());
 }
 
+// The factory presets' bank, which hosts that sort presets into banks show.
+juce::String bankUri()
+{
+    return uriWith("bank-factory");
+}
+
+juce::String bankDescription()
+{
+    return "\n<" + bankUri() + ">\n\ta pset:Bank ;\n\trdfs:label \"Factory\" .\n";
+}
+
 // Each preset as the values of the parameters' ports, which is all that a
 // host that only sets control ports needs.
 juce::String presetsDescription()
@@ -160,8 +226,8 @@ juce::String presetsDescription()
     {
         const auto& preset = factoryBank[index];
         ttl << "<" << presetUri(index) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" QUORVEL_LV2_URI
-            << "> ;\n\trdfs:label " << quoted(preset.name) << " ;\n\trdfs:comment "
-            << quoted(preset.description) << " ;\n\tlv2:port [\n";
+            << "> ;\n\tpset:bank <" << bankUri() << "> ;\n\trdfs:label " << quoted(preset.name)
+            << " ;\n\trdfs:comment " << quoted(preset.description) << " ;\n\tlv2:port [\n";
         juce::StringArray ports;
         for (const auto& record : parameterRecords)
             ports.add("\t\tlv2:symbol " + quoted(idOf(record)) + " ;\n\t\tpset:value " +
@@ -181,8 +247,9 @@ juce::String manifest(const juce::String& binary)
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
     for (size_t index = 0; index < factoryBank.size(); ++index)
         ttl << "\n<" << presetUri(index)
-            << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" QUORVEL_LV2_URI
-            << "> ;\n\trdfs:seeAlso <presets.ttl> .\n";
+            << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" QUORVEL_LV2_URI << "> ;\n\tpset:bank <"
+            << bankUri() << "> ;\n\trdfs:seeAlso <presets.ttl> .\n";
+    ttl << bankDescription();
     return ttl;
 }
 } // namespace

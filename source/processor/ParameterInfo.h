@@ -42,6 +42,12 @@ using ParameterRecord = std::variant<FloatParameterInfo, BoolParameterInfo>;
 inline constexpr std::array<ParameterRecord, 6> parameterRecords{
     qualityInfo, inputInfo, outputInfo, clipInfo, clipCurveInfo, clipBypassInfo};
 
+// The order a user reaches for the parameters in, the main control first:
+// where a host pages or ranks controls (CLAP's remote controls, LV2's
+// display priority) it follows this.
+inline constexpr std::array<const char*, 6> reachOrder{
+    clipInfo.id, clipCurveInfo.id, inputInfo.id, outputInfo.id, qualityInfo.id, clipBypassInfo.id};
+
 // A record's identifier, whichever its kind.
 constexpr const char* idOf(const ParameterRecord& record)
 {

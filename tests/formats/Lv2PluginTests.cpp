@@ -180,6 +180,103 @@ TEST_F(Lv2Plugin, DescribesItselfAsLv2HostsExpectIt)
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 11u);
 }
 
+// What a pedalboard host (Zynthian's pages of controls, MOD's small
+// displays) reads of the ports: the controls ranked with the main one first
+// and the host's bypass among none of them, on pages named for their group,
+// each with a short name; the presets in a named bank; the brand and label.
+TEST_F(Lv2Plugin, PagesItsControlsAsPedalboardHostsDo)
+{
+    const auto* plugin = world().plugin(uri);
+    ASSERT_NE(plugin, nullptr);
+    auto* w = world().world;
+    const auto node = [w](const char* address) { return lilv_new_uri(w, address); };
+    // The one value of `predicate` on `subject`, as text ("" for none).
+    const auto valueOf = [w](const LilvNode* subject, LilvNode* predicate)
+    {
+        auto* found = lilv_world_get(w, subject, predicate, nullptr);
+        std::string text = found != nullptr ? lilv_node_as_string(found) : "";
+        lilv_node_free(found);
+        return text;
+    };
+    const auto portValue = [&](const LilvPort* port, LilvNode* predicate)
+    {
+        auto* values = lilv_port_get_value(plugin, port, predicate);
+        std::string text = values != nullptr && lilv_nodes_size(values) == 1
+                               ? lilv_node_as_string(lilv_nodes_get_first(values))
+                               : "";
+        lilv_nodes_free(values);
+        return text;
+    };
+    auto* priority = node("http://lv2plug.in/ns/ext/port-props#displayPriority");
+    auto* notOnGui = node("http://lv2plug.in/ns/ext/port-props#notOnGUI");
+    auto* group = node("http://lv2plug.in/ns/ext/port-groups#group");
+    auto* name = node(LV2_CORE__name);
+    auto* shortName = node(LV2_CORE_PREFIX "shortName");
+    auto* unit = node("http://lv2plug.in/ns/extensions/units#unit");
+    auto* control = node(LV2_CORE__ControlPort);
+    auto* input = node(LV2_CORE__InputPort);
+
+    struct Shown
+    {
+        std::string symbol, page, shortName;
+        int priority;
+    };
+    std::vector<Shown> shown;
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports(plugin); ++index)
+    {
+        const auto* port = lilv_plugin_get_port_by_index(plugin, index);
+        const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+        if (!lilv_port_is_a(plugin, port, control) || !lilv_port_is_a(plugin, port, input))
+            continue;
+        if (lilv_port_has_property(plugin, port, notOnGui))
+        {
+            EXPECT_EQ(symbol, "enabled") << "only the host's bypass is off the controls";
+            continue;
+        }
+        auto* pageNode = lilv_new_uri(w, portValue(port, group).c_str());
+        shown.push_back({symbol, valueOf(pageNode, name), portValue(port, shortName),
+                         std::atoi(portValue(port, priority).c_str())});
+        lilv_node_free(pageNode);
+        EXPECT_LE(shown.back().shortName.size(), 16u) << symbol;
+        EXPECT_FALSE(shown.back().shortName.empty()) << symbol;
+        if (symbol == "clipCurve")
+            EXPECT_EQ(portValue(port, unit), "http://lv2plug.in/ns/extensions/units#pc");
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.priority > b.priority; });
+    std::vector<std::string> order, pages;
+    for (const auto& control : shown)
+    {
+        order.push_back(control.symbol);
+        pages.push_back(control.page);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"clip", "clipCurve", "input", "output", "quality",
+                                               "clipBypass"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Clip", "Clip", "Gain", "Gain", "Clip", "Clip"}));
+
+    // The bank every factory preset sits in, and what a pedalboard shows.
+    auto* bank = node(LV2_PRESETS__bank);
+    auto* label = node(LILV_NS_RDFS "label");
+    auto* presetClass = node(LV2_PRESETS__Preset);
+    auto* presets = lilv_plugin_get_related(plugin, presetClass);
+    EXPECT_EQ(lilv_nodes_size(presets), 10u);
+    LILV_FOREACH(nodes, each, presets)
+    {
+        const auto* preset = lilv_nodes_get(presets, each);
+        auto* bankNode = lilv_new_uri(w, valueOf(preset, bank).c_str());
+        EXPECT_EQ(valueOf(bankNode, label), "Factory") << lilv_node_as_string(preset);
+        lilv_node_free(bankNode);
+    }
+    auto* brand = node("http://moddevices.com/ns/mod#brand");
+    auto* modLabel = node("http://moddevices.com/ns/mod#label");
+    EXPECT_EQ(valueOf(lilv_plugin_get_uri(plugin), brand), QUORVEL_COMPANY_NAME);
+    EXPECT_EQ(valueOf(lilv_plugin_get_uri(plugin), modLabel), QUORVEL_PRODUCT_NAME);
+    lilv_nodes_free(presets);
+    for (auto* each : {priority, notOnGui, group, name, shortName, unit, control, input, bank,
+                       label, presetClass, brand, modLabel})
+        lilv_node_free(each);
+}
+
 // Without any feature (lv2apply offers none) the audio runs; the state,
 // which needs the URID map, is refused.
 TEST_F(Lv2Plugin, RunsWithoutFeaturesAndRefusesStateWithoutTheMap)
