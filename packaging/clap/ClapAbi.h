@@ -402,6 +402,27 @@ struct PluginPresetLoad
                          const char* loadKey);
 };
 
+// Pages of controls a host maps its controllers to (main thread). The
+// current id first, then the draft hosts still ask for.
+constexpr const char* extRemoteControlsIds[] = {"clap.remote-controls",
+                                                "clap.remote-controls.draft/2"};
+constexpr int remoteControlsCount = 8;
+
+struct RemoteControlsPage
+{
+    char sectionName[nameSize];
+    Id pageId;
+    char pageName[nameSize];
+    Id paramIds[remoteControlsCount]; // invalidId for an empty slot
+    bool isForPreset;
+};
+
+struct PluginRemoteControls
+{
+    uint32_t (*count)(const Plugin*);
+    bool (*get)(const Plugin*, uint32_t pageIndex, RemoteControlsPage*);
+};
+
 struct HostPresetLoad
 {
     void (*onError)(const Host*, uint32_t locationKind, const char* location, const char* loadKey,
@@ -597,6 +618,12 @@ static_assert(sizeof(HostLog) == 8);
 static_assert(sizeof(PluginPresetLoad) == 8);
 static_assert(sizeof(HostPresetLoad) == 16);
 static_assert(offsetof(HostPresetLoad, loaded) == 8);
+static_assert(sizeof(RemoteControlsPage) == 552);
+static_assert(offsetof(RemoteControlsPage, pageId) == 256);
+static_assert(offsetof(RemoteControlsPage, pageName) == 260);
+static_assert(offsetof(RemoteControlsPage, paramIds) == 516);
+static_assert(offsetof(RemoteControlsPage, isForPreset) == 548);
+static_assert(sizeof(PluginRemoteControls) == 16);
 static_assert(sizeof(UniversalPluginId) == 16);
 static_assert(sizeof(PresetMetadataReceiver) == 88);
 static_assert(offsetof(PresetMetadataReceiver, setTimestamps) == 64);

@@ -440,6 +440,22 @@ bool loadPreset(const Clap::Plugin* plugin, uint32_t kind, const char* location,
 
 const Clap::PluginPresetLoad presetLoad{loadPreset};
 
+namespace remote_controls
+{
+uint32_t count(const Clap::Plugin* plugin)
+{
+    return onMain(plugin, "remote_controls.count").remoteControlsPageCount();
+}
+
+bool get(const Clap::Plugin* plugin, uint32_t index, Clap::RemoteControlsPage* page)
+{
+    auto& owner = onMain(plugin, "remote_controls.get");
+    return page != nullptr && owner.remoteControlsPage(index, *page);
+}
+} // namespace remote_controls
+
+const Clap::PluginRemoteControls remoteControls{remote_controls::count, remote_controls::get};
+
 const void* extension(const Clap::Plugin*, const char* id)
 {
     if (id == nullptr)
@@ -447,6 +463,9 @@ const void* extension(const Clap::Plugin*, const char* id)
     for (const auto* presetLoadId : Clap::extPresetLoadIds)
         if (std::strcmp(id, presetLoadId) == 0)
             return &presetLoad;
+    for (const auto* remoteControlsId : Clap::extRemoteControlsIds)
+        if (std::strcmp(id, remoteControlsId) == 0)
+            return &remoteControls;
     const std::pair<const char*, const void*> extensions[] = {
         {Clap::extAudioPorts, &audioPorts},
         {Clap::extAudioPortsConfig, &audioPortsConfig},

@@ -270,6 +270,21 @@ bool Instance::load(const Clap::InputStream& stream)
     return loadState(state, HostedInstance::BypassInState::yes);
 }
 
+bool Instance::remoteControlsPage(uint32_t index, Clap::RemoteControlsPage& page) const
+{
+    if (index >= remoteControlsPageCount())
+        return false;
+    page = {};
+    copyText(page.pageName, sizeof(page.pageName), "Controls");
+    std::fill(std::begin(page.paramIds), std::end(page.paramIds), Clap::invalidId);
+    static_assert(reachOrder.size() <= Clap::remoteControlsCount);
+    for (size_t slot = 0; slot < reachOrder.size(); ++slot)
+        for (int parameter = 0; parameter < parameters.size(); ++parameter)
+            if (parameters[parameter]->getParameterID() == reachOrder[slot])
+                page.paramIds[slot] = parameterIds[parameter];
+    return true;
+}
+
 bool Instance::loadFactoryPreset(const char* name)
 {
     const auto* preset =

@@ -61,6 +61,10 @@ public:
     bool load(const Clap::InputStream& stream);
     // A factory preset by its name: its settings, the host's bypass kept.
     bool loadFactoryPreset(const char* name);
+    // The controls a host maps its controllers to: one page, the parameters
+    // in the order a user reaches for them (main thread).
+    uint32_t remoteControlsPageCount() const { return 1; }
+    bool remoteControlsPage(uint32_t index, Clap::RemoteControlsPage& page) const;
 
     // audio (or main for a flush while not processing)
     Clap::ProcessStatus process(const Clap::Process& process);

@@ -237,6 +237,32 @@ TEST_F(ClapPlugin, PublishesTheSixParametersThenTheHostBypass)
     }
 }
 
+// The page of remote controls a host maps its controllers to, as the host
+// reads it: the six parameters in the order a user reaches for them.
+TEST_F(ClapPlugin, OffersOnePageOfRemoteControls)
+{
+    auto plugin = create();
+    const auto* p = plugin->plugin;
+    const std::vector<Clap::Id> expected{idOf("clip"),    idOf("clipCurve"), idOf("input"),
+                                         idOf("output"),  idOf("quality"),   idOf("clipBypass"),
+                                         Clap::invalidId, Clap::invalidId};
+    for (const auto* id : Clap::extRemoteControlsIds)
+    {
+        SCOPED_TRACE(id);
+        const auto* controls =
+            static_cast<const Clap::PluginRemoteControls*>(p->getExtension(p, id));
+        ASSERT_NE(controls, nullptr);
+        ASSERT_EQ(controls->count(p), 1u);
+        Clap::RemoteControlsPage page{};
+        ASSERT_TRUE(controls->get(p, 0, &page));
+        EXPECT_STREQ(page.pageName, "Controls");
+        EXPECT_FALSE(page.isForPreset);
+        EXPECT_EQ(std::vector<Clap::Id>(std::begin(page.paramIds), std::end(page.paramIds)),
+                  expected);
+        EXPECT_FALSE(controls->get(p, 1, &page));
+    }
+}
+
 TEST_F(ClapPlugin, ADamagedStateIsRefusedAndChangesNothing)
 {
     auto plugin = create();
