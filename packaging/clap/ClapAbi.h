@@ -82,6 +82,7 @@ constexpr uint16_t coreEventSpace = 0;
 enum EventType : uint16_t
 {
     eventParamValue = 5,
+    eventParamMod = 6,
     eventParamGestureBegin = 7,
     eventParamGestureEnd = 8,
 };
@@ -94,6 +95,17 @@ struct EventParamValue
     int32_t noteId;
     int16_t portIndex, channel, key;
     double value;
+};
+
+// A modulation: an offset on top of the parameter's value, in its units.
+struct EventParamMod
+{
+    EventHeader header;
+    Id paramId;
+    void* cookie;
+    int32_t noteId; // -1, and no port, channel or key: for every voice
+    int16_t portIndex, channel, key;
+    double amount;
 };
 
 struct EventParamGesture
@@ -222,6 +234,7 @@ enum ParamFlags : uint32_t
     paramIsStepped = 1u << 0,
     paramIsBypass = 1u << 4,
     paramIsAutomatable = 1u << 5,
+    paramIsModulatable = 1u << 10,
 };
 
 // What a host should read again after host_params.rescan.
@@ -545,6 +558,9 @@ static_assert(offsetof(EventParamValue, noteId) == 32);
 static_assert(offsetof(EventParamValue, portIndex) == 36);
 static_assert(offsetof(EventParamValue, key) == 40);
 static_assert(offsetof(EventParamValue, value) == 48);
+static_assert(sizeof(EventParamMod) == 56);
+static_assert(offsetof(EventParamMod, noteId) == 32);
+static_assert(offsetof(EventParamMod, amount) == 48);
 static_assert(sizeof(EventParamGesture) == 20);
 static_assert(offsetof(EventParamGesture, paramId) == 16);
 static_assert(sizeof(InputEvents) == 24);

@@ -157,6 +157,9 @@ bool Instance::parameterInfo(uint32_t index, Clap::ParamInfo& info) const
     info.flags = Clap::paramIsAutomatable;
     if (parameter->isDiscrete() || parameter->isBoolean())
         info.flags |= Clap::paramIsStepped;
+    // HQ's change of latency waits for a restart: it takes no modulation.
+    if (parameter->getParameterID() != qualityInfo.id)
+        info.flags |= Clap::paramIsModulatable;
     copyText(info.name, sizeof(info.name), parameter->getName(Clap::nameSize - 1));
     info.minValue = range.start;
     info.maxValue = range.end;
@@ -319,8 +322,19 @@ void Instance::valuesLoaded(const std::array<double, parameterRecords.size() + 1
 
 void Instance::apply(const Clap::EventHeader& event)
 {
-    if (event.spaceId != Clap::coreEventSpace || event.type != Clap::eventParamValue ||
-        event.size < sizeof(Clap::EventParamValue))
+    if (event.spaceId != Clap::coreEventSpace)
+        return;
+    if (event.type == Clap::eventParamMod && event.size >= sizeof(Clap::EventParamMod))
+    {
+        // Global modulation only: the plug-in has no voices.
+        const auto& modulation = reinterpret_cast<const Clap::EventParamMod&>(event);
+        const int index = parameterIds.indexOf(modulation.paramId);
+        if (index >= 0 && modulation.noteId == -1 && modulation.key == -1 &&
+            std::isfinite(modulation.amount))
+            hosted.setModulation(index, static_cast<float>(modulation.amount));
+        return;
+    }
+    if (event.type != Clap::eventParamValue || event.size < sizeof(Clap::EventParamValue))
         return;
     const auto& change = reinterpret_cast<const Clap::EventParamValue&>(event);
     // A number that is not finite is no value: the parameter keeps its own.

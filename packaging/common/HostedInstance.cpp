@@ -126,6 +126,11 @@ bool HostedInstance::loadState(const void* data, size_t size, BypassInState with
     return true;
 }
 
+void HostedInstance::setModulation(int index, float plainOffset) noexcept
+{
+    quorvel->setModulation(static_cast<size_t>(index), plainOffset);
+}
+
 void HostedInstance::applyPreset(const FactoryPreset& preset, bool asHostChange)
 {
     announceHostChanges();

@@ -44,6 +44,9 @@ public:
     // later, when the layer calls announceHostChanges() on the main thread.
     void setFromHost(int index, float plainValue) noexcept;
     bool hasHostChangesWaiting() const noexcept { return hostChanged.load() != 0; }
+    // A host's modulation of a parameter, in its own units on top of its
+    // value (QuorvelAudioProcessor::setModulation). Any thread, without a lock.
+    void setModulation(int index, float plainOffset) noexcept;
     // Main thread: tells the parameters' listeners of the host's changes.
     void announceHostChanges();
     // True while the listeners hear of the host's changes, or of a state

@@ -38,6 +38,9 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
     {
         followed->parameter = valueTreeState.getParameter(id);
         followed->asFloat = dynamic_cast<const FiniteFloatParameter*>(followed->parameter);
+        for (size_t index = 0; index < parameterRecords.size(); ++index)
+            if (juce::String(idOf(parameterRecords[index])) == id)
+                inHostOrder[index] = followed;
     }
     // HQ changes the latency, which hosts must hear of even while no audio runs.
     valueTreeState.addParameterListener(qualityInfo.id, this);
@@ -55,18 +58,34 @@ const juce::String QuorvelAudioProcessor::getName() const
 
 QuorvelAudioProcessor::Stored QuorvelAudioProcessor::storedNow() const noexcept
 {
-    return {input.stored(),     output.stored(),     clip.stored(),
-            clipCurve.stored(), clipBypass.stored(), quality.stored()};
+    return {input.stored(),
+            output.stored(),
+            clip.stored(),
+            clipCurve.stored(),
+            clipBypass.stored(),
+            quality.stored(),
+            input.modulation.load(),
+            output.modulation.load(),
+            clip.modulation.load(),
+            clipCurve.modulation.load(),
+            clipBypass.modulation.load(),
+            quality.modulation.load()};
+}
+
+void QuorvelAudioProcessor::setModulation(size_t index, float plainOffset) noexcept
+{
+    if (index < inHostOrder.size() && inHostOrder[index] != &quality && std::isfinite(plainOffset))
+        inHostOrder[index]->modulation.store(plainOffset);
 }
 
 Dsp::ClipChain::Settings QuorvelAudioProcessor::settingsFor(const Stored& stored) const noexcept
 {
     Dsp::ClipChain::Settings settings;
-    settings.inputGain = gainFromDecibels(input.plain(stored[0]));
-    settings.outputGain = gainFromDecibels(output.plain(stored[1]));
-    settings.drive = gainFromDecibels(clip.plain(stored[2]));
-    settings.curve = normalise(clipCurveInfo, clipCurve.plain(stored[3]));
-    settings.clipBypassed = clipBypass.plain(stored[4]) != 0.0f;
+    settings.inputGain = gainFromDecibels(input.plainWith(stored[0], stored[6]));
+    settings.outputGain = gainFromDecibels(output.plainWith(stored[1], stored[7]));
+    settings.drive = gainFromDecibels(clip.plainWith(stored[2], stored[8]));
+    settings.curve = normalise(clipCurveInfo, clipCurve.plainWith(stored[3], stored[9]));
+    settings.clipBypassed = clipBypass.plainWith(stored[4], stored[10]) != 0.0f;
     settings.quality = static_cast<int>(quality.plain(stored[5]));
     return settings;
 }

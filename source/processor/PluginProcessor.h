@@ -56,6 +56,13 @@ public:
     // The same, saying whether the blob was taken: one that cannot be read
     // changes nothing.
     bool restoreState(const void* data, int sizeInBytes);
+    // A host's modulation of the parameter at `index` (host order): an
+    // offset in its own units on top of its value, which the parameter, its
+    // listeners, the editor and the state never see; 0 takes it back. HQ
+    // takes none: its change of latency waits for the host to restart the
+    // plug-in. Any thread, without a lock; the chain follows from the next
+    // block, with the ramps a change of the value has.
+    void setModulation(size_t index, float plainOffset) noexcept;
     // A factory preset's values, taken as a restored state's are: all at
     // once, there from the first sample when nothing has played yet.
     void applyPreset(const FactoryPreset& preset);
@@ -142,9 +149,24 @@ private:
                                                                  : kept);
         }
         float read() const noexcept { return plain(stored()); }
+        // The plain value for what it keeps with a modulation's offset on
+        // top: within the range and on its steps, as a value set plainly
+        // would be; a switch on from one half up.
+        float plainWith(float kept, float offset) const noexcept
+        {
+            const float value = plain(kept);
+            return offset == 0.0f
+                       ? value
+                       : parameter->convertFrom0to1(parameter->convertTo0to1(value + offset));
+        }
+        // A host's modulation, in the parameter's own units.
+        std::atomic<float> modulation{0.0f};
     };
     Followed input{}, output{}, clip{}, clipCurve{}, clipBypass{}, quality{};
-    using Stored = std::array<float, 6>; // in the order of the members above
+    std::array<Followed*, 6> inHostOrder{};
+    // What each of the members above keeps, in their order, then each one's
+    // modulation.
+    using Stored = std::array<float, 12>;
     Stored storedNow() const noexcept;
     Dsp::ClipChain::Settings settingsFor(const Stored& stored) const noexcept;
     // Audio thread: the settings the chain was last given, and what the

@@ -87,6 +87,13 @@ public:
         values.push_back(event);
     }
 
+    // A global modulation, the same layout as a value with the amount for it.
+    void addModulation(uint32_t time, Clap::Id id, double amount)
+    {
+        addValue(time, id, amount);
+        values.back().header.type = Clap::eventParamMod;
+    }
+
     const Clap::InputEvents* input()
     {
         list.ctx = this;

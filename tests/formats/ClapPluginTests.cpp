@@ -458,6 +458,98 @@ TEST_F(ClapPlugin, AnAutomationEventTakesEffectAtItsSample)
     }
 }
 
+// A modulation (a host's LFO or envelope on a parameter) sounds as the
+// value it adds up to, set plainly, sample for sample, within the range and
+// so under the ceiling; the host reads back, and a state saves, the value
+// alone; taken back, the plug-in sounds as the value again. HQ, whose change
+// of latency waits for a restart, and the host bypass take none.
+TEST_F(ClapPlugin, AModulationSoundsAsTheValueItAddsUpTo)
+{
+    {
+        auto plugin = create();
+        for (uint32_t index = 0; index < plugin->params->count(plugin->plugin); ++index)
+        {
+            Clap::ParamInfo info{};
+            ASSERT_TRUE(plugin->params->getInfo(plugin->plugin, index, &info));
+            EXPECT_EQ((info.flags & Clap::paramIsModulatable) != 0,
+                      info.id != idOf("quality") && info.id != bypassId)
+                << info.name;
+        }
+    }
+    constexpr uint32_t block = 512, blocks = 40; // past the 0.2 s glides
+    // Blocks of a loud tone, with `events` in the first block and `later`
+    // in block 20; the plug-in as it ends.
+    const auto run = [&](const std::function<void(clap_host::EventList&)>& events,
+                         const std::function<void(clap_host::EventList&)>& later,
+                         std::unique_ptr<clap_host::Plugin>* keep = nullptr)
+    {
+        auto plugin = create();
+        EXPECT_TRUE(plugin->activate(48000.0, block));
+        Signal all(2);
+        for (uint32_t b = 0; b < blocks; ++b)
+        {
+            Signal audio(2, std::vector<float>(block));
+            for (uint32_t i = 0; i < block; ++i)
+                audio[0][i] = audio[1][i] =
+                    0.8f * static_cast<float>(std::sin(0.05 * static_cast<double>(b * block + i)));
+            std::vector<float*> pointers{audio[0].data(), audio[1].data()};
+            clap_host::EventList list;
+            if (b == 0)
+                events(list);
+            if (b == 20 && later)
+                later(list);
+            plugin->process(pointers.data(), pointers.data(), 2, block, &list);
+            for (size_t channel = 0; channel < 2; ++channel)
+                all[channel].insert(all[channel].end(), audio[channel].begin(),
+                                    audio[channel].end());
+        }
+        if (keep != nullptr)
+            *keep = std::move(plugin);
+        return all;
+    };
+    const auto plainly = [&](double clip)
+    { return run([clip](auto& list) { list.addValue(0, idOf("clip"), clip); }, nullptr); };
+
+    std::unique_ptr<clap_host::Plugin> modulated;
+    const auto withModulation = run(
+        [](auto& list)
+        {
+            list.addValue(0, idOf("clip"), 2.0);
+            list.addModulation(0, idOf("clip"), 4.0);
+        },
+        nullptr, &modulated);
+    EXPECT_EQ(withModulation, plainly(6.0));
+    EXPECT_EQ(modulated->value(idOf("clip")), 2.0) << "the host reads back the value alone";
+    const auto state = modulated->save();
+    EXPECT_NE(std::string(state.begin(), state.end()).find("id=\"clip\" value=\"2.0\""),
+              std::string::npos);
+
+    // Beyond the range: the range's end, and the ceiling holds.
+    const auto beyond = run([](auto& list) { list.addModulation(0, idOf("clip"), 40.0); }, nullptr);
+    EXPECT_EQ(beyond, plainly(15.0));
+    for (const auto& channel : beyond)
+        for (const float sample : channel)
+            ASSERT_LE(std::abs(sample), 1.0f);
+
+    // Taken back at block 20: once the glide has arrived, the value's sound.
+    const auto takenBack = run(
+        [](auto& list)
+        {
+            list.addValue(0, idOf("clip"), 2.0);
+            list.addModulation(0, idOf("clip"), 4.0);
+        },
+        [](auto& list) { list.addModulation(0, idOf("clip"), 0.0); });
+    const auto atTwo = plainly(2.0);
+    for (size_t channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE(std::equal(takenBack[channel].end() - block, takenBack[channel].end(),
+                               atTwo[channel].end() - block));
+
+    // HQ takes none: the render stays the one without HQ.
+    const auto hqModulated =
+        run([](auto& list) { list.addModulation(0, idOf("quality"), 1.0); }, nullptr);
+    EXPECT_EQ(hqModulated, plainly(0.0));
+}
+
 // The tail is as long as the response after the input ends; after silence
 // for longer than that (and than the meters take to fall), with nothing
 // gliding, the plug-in lets the host stop calling it, and when input comes
