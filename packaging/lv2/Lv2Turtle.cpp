@@ -188,13 +188,16 @@ juce::String pluginDescription()
     return ttl;
 }
 
+// The editor is the processor's own, so it needs the instance (its meters
+// and clip animation read the processor as in every other format); the idle
+// calls it offers serve a host that makes them, and one that only embeds
+// the window may still show it.
 juce::String uiDescription()
 {
     juce::String ttl = prefixes;
     ttl << "<" << uriWith("ui") << ">\n"
-        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , "
-           "<http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
+        << "\tlv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:optionalFeature ui:idleInterface , ui:resize , ui:touch ;\n"
         << "\tlv2:extensionData ui:idleInterface .\n";
     return ttl;
 }

@@ -178,6 +178,23 @@ TEST_F(Lv2Plugin, DescribesItselfAsLv2HostsExpectIt)
     lilv_node_free(unit);
     lilv_node_free(toggled);
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 11u);
+
+    // The editor asks a host for its window and the instance, nothing more:
+    // a host that never idles (Audacity 3.2) may still embed it.
+    auto* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const auto* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    lilv_world_load_resource(w, lilv_ui_get_uri(ui));
+    auto* requiredFeature = lilv_new_uri(w, LV2_CORE__requiredFeature);
+    auto* uiNeeds = lilv_world_find_nodes(w, lilv_ui_get_uri(ui), requiredFeature, nullptr);
+    std::vector<std::string> features;
+    LILV_FOREACH(nodes, each, uiNeeds)
+    features.emplace_back(lilv_node_as_uri(lilv_nodes_get(uiNeeds, each)));
+    std::sort(features.begin(), features.end());
+    EXPECT_EQ(features, (std::vector<std::string>{LV2_INSTANCE_ACCESS_URI, LV2_UI__parent}));
+    lilv_nodes_free(uiNeeds);
+    lilv_node_free(requiredFeature);
+    lilv_uis_free(uis);
 }
 
 // What a pedalboard host (Zynthian's pages of controls, MOD's small
