@@ -60,24 +60,36 @@ std::pair<int, int> lv2Version(const juce::String& version)
 // label and controls' short names of at most 16.
 static_assert(sizeof(QUORVEL_COMPANY_NAME) - 1 <= 11 && sizeof(QUORVEL_PRODUCT_NAME) - 1 <= 16);
 
-// The groups hosts page the controls by: the clip stage's, and the gains.
+// The groups pedalboard hosts page the controls by. JUCE's LV2 hosting
+// lists ungrouped parameters first, then each group's in the order of the
+// groups' addresses: every control port has a group, and the addresses run
+// in the ports' order, so that such hosts list the parameters as before.
 struct PortGroup
 {
+    const char* address; // after the plug-in's URI and '#'
     const char* symbol;
     const char* name;
 };
-constexpr PortGroup clipGroup{"clip_stage", "Clip"};
-constexpr PortGroup gainGroup{"gain", "Gain"};
+constexpr PortGroup portGroups[] = {{"group-1-quality", "quality_group", "Quality"},
+                                    {"group-2-gain", "gain_group", "Gain"},
+                                    {"group-3-clip", "clip_group", "Clip"}};
 
 const PortGroup& groupOf(const char* id)
 {
-    const juce::String name(id);
-    return name == inputInfo.id || name == outputInfo.id ? gainGroup : clipGroup;
+    const juce::String symbol(id);
+    if (symbol == qualityInfo.id)
+        return portGroups[0];
+    return symbol == inputInfo.id || symbol == outputInfo.id ? portGroups[1] : portGroups[2];
 }
 
 juce::String groupUri(const PortGroup& group)
 {
-    return uriWith((juce::String("group-") + group.symbol).toRawUTF8());
+    return uriWith(group.address);
+}
+
+juce::String groupOfPort(const char* id)
+{
+    return "\t\tpg:group <" + groupUri(groupOf(id)) + "> ;\n";
 }
 
 // What lets a pedalboard host page and rank a parameter's port: its group,
@@ -89,15 +101,15 @@ juce::String placement(const char* id, const char* name)
                                        [id](const char* each) { return juce::String(each) == id; });
     const auto priority = static_cast<int>(reachOrder.end() - position);
     return "\t\tlv2:shortName " + quoted(name) + " ;\n\t\tpprop:displayPriority " +
-           juce::String(priority) + " ;\n\t\tpg:group <" + groupUri(groupOf(id)) + "> ;\n";
+           juce::String(priority) + " ;\n" + groupOfPort(id);
 }
 
 juce::String groupsDescription()
 {
     juce::String ttl;
-    for (const auto* group : {&clipGroup, &gainGroup})
-        ttl << "\n<" << groupUri(*group) << ">\n\ta pg:Group ;\n\tlv2:symbol "
-            << quoted(group->symbol) << " ;\n\tlv2:name " << quoted(group->name) << " .\n";
+    for (const auto& group : portGroups)
+        ttl << "\n<" << groupUri(group) << ">\n\ta pg:Group ;\n\tlv2:symbol "
+            << quoted(group.symbol) << " ;\n\tlv2:name " << quoted(group.name) << " .\n";
     return ttl;
 }
 
@@ -173,7 +185,8 @@ juce::String pluginDescription()
                              parameterRecords[index]));
     // The host's own bypass: a footswitch or the host's button, never a knob.
     ports.add(switchPort(enabledPort, enabledSymbol, "Enabled", true) +
-              "\t\tlv2:designation lv2:enabled ;\n\t\tlv2:portProperty pprop:notOnGUI ;\n");
+              "\t\tlv2:designation lv2:enabled ;\n\t\tlv2:portProperty pprop:notOnGUI ;\n" +
+              groupOfPort(enabledSymbol));
     ports.add("\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index " +
               juce::String(latencyPort) + " ;\n\t\tlv2:symbol " + quoted(latencySymbol) +
               " ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:designation lv2:latency ;\n"

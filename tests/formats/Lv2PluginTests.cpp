@@ -269,7 +269,7 @@ TEST_F(Lv2Plugin, PagesItsControlsAsPedalboardHostsDo)
     }
     EXPECT_EQ(order, (std::vector<std::string>{"clip", "clipCurve", "input", "output", "quality",
                                                "clipBypass"}));
-    EXPECT_EQ(pages, (std::vector<std::string>{"Clip", "Clip", "Gain", "Gain", "Clip", "Clip"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Clip", "Clip", "Gain", "Gain", "Quality", "Clip"}));
 
     // The bank every factory preset sits in, and what a pedalboard shows.
     auto* bank = node(LV2_PRESETS__bank);
