@@ -90,11 +90,13 @@ include(CPack)
 
 # The package comes out of every build, made again only when a deliverable changed.
 set(QUORVEL_DEB "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_NAME}_${QUORVEL_VERSION}_${QUORVEL_DEB_ARCHITECTURE}.deb")
-set(packaged Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-render)
+# What an installed tree is made of: the deliverables, the generated files
+# beside them and the install rules.
+set(installed_from Quorvel_VST3 Quorvel_LV2 Quorvel_CLAP Quorvel_Standalone quorvel-render
+    ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_VST3_PRESETS_STAMP} "${CMAKE_BINARY_DIR}/cmake_install.cmake")
 add_custom_command(OUTPUT "${QUORVEL_DEB}"
     COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake" -Q
-    DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_VST3_PRESETS_STAMP}
-        "${CMAKE_BINARY_DIR}/CPackConfig.cmake" "${CMAKE_BINARY_DIR}/cmake_install.cmake"
+    DEPENDS ${installed_from} "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     VERBATIM)
 add_custom_target(quorvel-deb ALL DEPENDS "${QUORVEL_DEB}")
@@ -115,8 +117,6 @@ add_custom_command(OUTPUT "${QUORVEL_PORTABLE}"
     COMMAND tar -C "${stage}" --sort=name --owner=0 --group=0 --numeric-owner
         -I "xz -T0" -cf "${QUORVEL_PORTABLE}" "${QUORVEL_PORTABLE_NAME}"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${stage}"
-    DEPENDS ${packaged} ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_VST3_PRESETS_STAMP}
-        "${CMAKE_BINARY_DIR}/cmake_install.cmake" "${CMAKE_CURRENT_LIST_DIR}/linux/install.sh"
-        "${stage}-README.txt"
+    DEPENDS ${installed_from} "${CMAKE_CURRENT_LIST_DIR}/linux/install.sh" "${stage}-README.txt"
     VERBATIM)
 add_custom_target(quorvel-portable ALL DEPENDS "${QUORVEL_PORTABLE}")

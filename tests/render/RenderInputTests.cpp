@@ -259,17 +259,7 @@ TEST_F(RenderTool, BadRequestsSayWhatIsWrongAndTouchNothing)
     writeAudio(file("no-frames.wav"), makeSignal(2, 0, constant(0.0f)), 48000.0);
     // A pipe (no one writes into it: it is only looked at) and a device.
     ASSERT_EQ(::mkfifo(path("pipe.wav").toRawUTF8(), 0644), 0);
-    // A loud second, then quiet: near -70 LUFS the meter's gate
-    // drops the quiet part.
-    writeAudio(file("dynamic.wav"),
-               makeSignal(2, 48000 * 5,
-                          [](int, int i)
-                          {
-                              return (i < 48000 ? 0.5f : 0.01f) *
-                                     static_cast<float>(std::sin(
-                                         juce::MathConstants<double>::twoPi * 300.0 * i / 48000.0));
-                          }),
-               48000.0);
+    writeAudio(file("dynamic.wav"), makeSignal(2, 48000 * 5, loudThenQuiet), 48000.0);
     file("bad.state").replaceWithText("not a state");
     {
         // A saved state holding a value that is not a number: malformed whole.

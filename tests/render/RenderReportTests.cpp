@@ -8,23 +8,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// Program-like material: a drum-like hit four times a second over a quiet
-// tone, and the same brighter (a 9 kHz tone over it), where the oversampled
-// clip leaves fewer peaks between the samples and HQ may be chosen.
-float hits(int, int i)
-{
-    const double t = i / rate, hit = std::fmod(t, 0.25);
-    return static_cast<float>(0.05 * std::sin(juce::MathConstants<double>::twoPi * 1000.0 * t) +
-                              0.9 * std::exp(-hit / 0.01) *
-                                  std::sin(juce::MathConstants<double>::twoPi * 150.0 * hit));
-}
-
-float brightHits(int channel, int i)
-{
-    return hits(channel, i) + 0.3f * static_cast<float>(std::sin(
-                                         juce::MathConstants<double>::twoPi * 9000.0 * i / rate));
-}
-
 // Every setting a report gives, as --set arguments.
 juce::StringArray settingsOf(const juce::var& report)
 {
@@ -165,16 +148,7 @@ TEST_F(RenderTool, AReportThatCannotBeWrittenFailsTheRun)
 // beyond reach fails: see the bad requests).
 TEST_F(RenderTool, ALoudnessTargetIsMetWithinItsAccuracy)
 {
-    // A loud second, then four quiet ones 34 dB down.
-    writeAudio(file("dynamic.wav"),
-               makeSignal(2, 5 * 48000,
-                          [](int, int i)
-                          {
-                              return (i < 48000 ? 0.5f : 0.01f) *
-                                     static_cast<float>(std::sin(
-                                         juce::MathConstants<double>::twoPi * 300.0 * i / rate));
-                          }),
-               rate);
+    writeAudio(file("dynamic.wav"), makeSignal(2, 5 * 48000, loudThenQuiet), rate);
     for (const double target : {-69.0, -66.0, -30.0})
     {
         SCOPED_TRACE(target);

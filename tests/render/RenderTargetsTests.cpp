@@ -50,17 +50,7 @@ TEST_F(RenderTool, ReachesATargetLoudnessOrSaysItCannot)
 TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
 {
     const double rate = 48000.0;
-    // A drum-like hit four times a second over a quiet tone: peaks about
-    // 16 dB above the loudness.
-    const Signal music = [](int, int i)
-    {
-        const double t = i / 48000.0, hit = std::fmod(t, 0.25);
-        return static_cast<float>(
-            0.05 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * t) +
-            0.9 * std::exp(-hit / 0.01) *
-                std::sin(2.0 * juce::MathConstants<double>::pi * 150.0 * hit));
-    };
-    writeAudio(file("music.wav"), makeSignal(2, 5 * 48000, music), rate);
+    writeAudio(file("music.wav"), makeSignal(2, 5 * 48000, hits), rate);
     const auto render = [&](const juce::StringArray& targets)
     {
         juce::StringArray arguments{path("music.wav"), "-o", path("out.wav"), "-q", "--json"};
@@ -125,16 +115,7 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
     {
         SCOPED_TRACE("HQ considered: the oversampled clip leaves fewer peaks between samples");
         // Bright material: a 9 kHz tone over the hits.
-        writeAudio(file("bright.wav"),
-                   makeSignal(2, 3 * 48000,
-                              [&music](int channel, int i)
-                              {
-                                  return music(channel, i) +
-                                         0.3f * static_cast<float>(
-                                                    std::sin(juce::MathConstants<double>::twoPi *
-                                                             9000.0 * i / 48000.0));
-                              }),
-                   rate);
+        writeAudio(file("bright.wav"), makeSignal(2, 3 * 48000, brightHits), rate);
         const auto bright = [&](const juce::StringArray& more)
         {
             juce::StringArray arguments{
@@ -160,7 +141,7 @@ TEST_F(RenderTool, ReachesDeliveryTargetsBothWays)
         // the codecs move the peaks the clipper left.
         // Two seconds of it, in mono (3 dB less loud): every decoded peak is
         // looked at.
-        writeAudio(file("short.wav"), makeSignal(1, 2 * 48000, music), rate);
+        writeAudio(file("short.wav"), makeSignal(1, 2 * 48000, hits), rate);
         const auto summary = runForSummary({path("short.wav"), "-o", path(lossy), "-q", "--json",
                                             "--target-lufs", "-15", "--true-peak-max", "-1"});
         EXPECT_EQ(summary["outputMeasuredOn"].toString(), "decoded file");

@@ -2,6 +2,7 @@
 
 #include "TestHelpers.h"
 
+#include <cmath>
 #include <csignal>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <map>
@@ -81,6 +82,33 @@ private:
     bool mounted = false;
     size_t left = 0;
 };
+
+// Program-like material at 48 kHz: a drum-like hit four times a second over
+// a quiet tone, peaks about 16 dB above the loudness; and the same brighter
+// (a 9 kHz tone over it), where the oversampled clip leaves fewer peaks
+// between the samples and HQ may be chosen.
+inline float hits(int, int i)
+{
+    const double t = i / 48000.0, hit = std::fmod(t, 0.25);
+    return static_cast<float>(0.05 * std::sin(juce::MathConstants<double>::twoPi * 1000.0 * t) +
+                              0.9 * std::exp(-hit / 0.01) *
+                                  std::sin(juce::MathConstants<double>::twoPi * 150.0 * hit));
+}
+
+inline float brightHits(int channel, int i)
+{
+    return hits(channel, i) +
+           0.3f * static_cast<float>(
+                      std::sin(juce::MathConstants<double>::twoPi * 9000.0 * i / 48000.0));
+}
+
+// A loud second of a 300 Hz tone, then quiet ones 34 dB down: near
+// -70 LUFS the meter's absolute gate drops the quiet part.
+inline float loudThenQuiet(int, int i)
+{
+    return (i < 48000 ? 0.5f : 0.01f) *
+           static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 300.0 * i / 48000.0));
+}
 
 // A number in the tool's JSON summary.
 inline double number(const juce::var& value)

@@ -217,9 +217,28 @@ PassFigures runPass(const Pass& pass, const Source& source, QuorvelAudioProcesso
 // The written file as a listener's decoder gives it back, measured as the
 // pass measures its output (and drawn, where there is a plot): every figure
 // of the output is then one of the delivered file.
-void measureDecoded(const juce::File& written, const juce::File& output, PassFigures& figures,
-                    RenderPlot* plot)
+Pass passFor(const RenderOptions& options)
 {
+    Pass pass;
+    pass.blockSize = options.blockSize;
+    pass.keepLatency = options.keepLatency;
+    return pass;
+}
+
+PassFigures runShownPass(const Pass& pass, Source& source, QuorvelAudioProcessor& processor,
+                         Progress& progress, const juce::String& what)
+{
+    progress.start(what, source.frames + processor.getLatencySamples());
+    auto figures = runPass(pass, source, processor, progress);
+    source.frames = figures.inputFrames;
+    progress.finish();
+    return figures;
+}
+
+void measureDecoded(const juce::File& written, const juce::File& output, PassFigures& figures,
+                    RenderPlot* plot, Progress& progress, const juce::String& what)
+{
+    progress.start(what, figures.inputFrames);
     juce::String why;
     const auto reader = SoundFileReader::open(written, why);
     if (reader == nullptr)
@@ -241,4 +260,5 @@ void measureDecoded(const juce::File& written, const juce::File& output, PassFig
             plot->addOutput(buffer, 0, got, done);
     }
     figures.output = meter.figures();
+    progress.finish();
 }

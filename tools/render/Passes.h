@@ -125,8 +125,17 @@ std::unique_ptr<QuorvelAudioProcessor> makeProcessor(const Settings& settings, c
 PassFigures runPass(const Pass& pass, const Source& source, QuorvelAudioProcessor& processor,
                     Progress& progress);
 
+// A pass at the options' block size, with their way with the latency.
+Pass passFor(const RenderOptions& options);
+
+// A pass shown in the progress as `what`; the source then holds the length
+// its input really had.
+PassFigures runShownPass(const Pass& pass, Source& source, QuorvelAudioProcessor& processor,
+                         Progress& progress, const juce::String& what);
+
 // The written file as a listener's decoder gives it back, measured as the
 // pass measures its output (and drawn, where there is a plot): every figure
 // of the output is then one of the delivered file.
+// Shown in the progress as `what`.
 void measureDecoded(const juce::File& written, const juce::File& output, PassFigures& figures,
-                    RenderPlot* plot);
+                    RenderPlot* plot, Progress& progress, const juce::String& what);

@@ -126,21 +126,16 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
     const bool targeted = options.targetLufs.has_value() || options.truePeakMax.has_value();
     Rendered rendered;
     LoudnessCorrection correction;
-    // A search (two with HQ considered), the render, and the decoding of a
-    // lossy file; as many again for each encoding or correction more.
-    const bool bothHq =
-        options.targetLufs.has_value() && options.truePeakMax.has_value() && !settings.hq;
-    const int passesPerRound =
-        mostSearchPasses({options.targetLufs, options.truePeakMax}) * (bothHq ? 2 : 1) + 1 +
-        (format.lossy ? 1 : 0);
+    // A search for each HQ it tries, the render, and the decoding of a lossy
+    // file; as many again for each encoding or correction more.
+    const auto hqs = static_cast<int>(hqsSearched(options, settings).size());
+    const int passesPerRound = mostSearchPasses({options.targetLufs, options.truePeakMax}) * hqs +
+                               1 + (format.lossy ? 1 : 0);
     progress.allowMore(passesPerRound);
     if (format.lossy && options.targetLufs.has_value() && options.truePeakMax.has_value())
     {
-        std::vector<bool> hqs{settings.hq};
-        if (bothHq)
-            hqs.push_back(true);
-        progress.allowMore(2 * static_cast<int>(hqs.size()));
-        refuseWhatTheCodecRulesOut(search, destination, hqs);
+        progress.allowMore(2 * hqs); // each HQ encoded, then decoded
+        refuseWhatTheCodecRulesOut(search, destination);
     }
     for (int encoding = 1;; ++encoding)
     {
@@ -154,28 +149,22 @@ Rendered renderAudio(const RenderOptions& options, const Settings& settings, Sou
         }
         rendered.processor = makeProcessor(settings, source, options.blockSize, rendered.chosen);
         auto& processor = *rendered.processor;
-        progress.start("rendering to " + destination.output.getFileName(),
-                       source.frames + processor.getLatencySamples());
         if (options.plot != juce::File())
             rendered.plot.emplace(source.frames, source.sampleRate);
-        Pass pass;
-        pass.blockSize = options.blockSize;
-        pass.keepLatency = options.keepLatency;
+        auto pass = passFor(options);
         pass.writer = writer.get();
         pass.plot = rendered.plot.has_value() ? &*rendered.plot : nullptr;
         pass.afterGain = juce::Decibels::decibelsToGain(rendered.chosen.afterGainDb, -1000.0f);
-        summary.figures = runPass(pass, source, processor, progress);
-        source.frames = summary.figures.inputFrames;
-        progress.finish();
+        summary.figures = runShownPass(pass, source, processor, progress,
+                                       "rendering to " + destination.output.getFileName());
         processor.releaseResources();
         if (!writer->close())
             fail(writer->failure());
         if (format.lossy)
         {
-            progress.start("measuring the decoded " + format.name, source.frames);
             measureDecoded(file, destination.output, summary.figures,
-                           rendered.plot.has_value() ? &*rendered.plot : nullptr);
-            progress.finish();
+                           rendered.plot.has_value() ? &*rendered.plot : nullptr, progress,
+                           "measuring the decoded " + format.name);
             summary.outputMeasuredDecoded = true;
             const double over =
                 summary.figures.output.truePeakDbtp -

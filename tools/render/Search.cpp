@@ -9,6 +9,12 @@
 
 namespace
 {
+juce::String clipText(float clipDb, bool hq)
+{
+    return "clip " + juce::String(clipDb, 2) + " dB" +
+           (hq ? juce::String(", HQ on") : juce::String());
+}
+
 // The clip amount and output trim that reach the options' targets at HQ off
 // or on, or why they cannot be reached, from passes that meter only the
 // output, and only what the choice needs.
@@ -24,18 +30,12 @@ Chosen searchAt(Search& search, bool hq)
         trying.clipDb = clip;
         trying.hq = hq;
         auto processor = makeProcessor(search.settings, search.source, options.blockSize, trying);
-        const auto what = "clip " + juce::String(clip.value_or(0.0f), 2) + " dB" +
-                          (hq ? juce::String(", HQ on") : juce::String());
-        search.progress.start("measuring the output at " + what,
-                              search.source.frames + processor->getLatencySamples());
-        Pass pass;
-        pass.blockSize = options.blockSize;
-        pass.keepLatency = options.keepLatency;
+        const auto what = clipText(clip.value_or(0.0f), hq);
+        auto pass = passFor(options);
         pass.truePeak = truePeak ? LoudnessMeter::TruePeak::measure : LoudnessMeter::TruePeak::skip;
         pass.meterInput = false;
-        const auto figures = runPass(pass, search.source, *processor, search.progress);
-        search.source.frames = figures.inputFrames;
-        search.progress.finish();
+        const auto figures = runShownPass(pass, search.source, *processor, search.progress,
+                                          "measuring the output at " + what);
         const auto& output = figures.output;
         if (!options.quiet && !options.json)
             std::cerr << what << ": " << tenths(output.integratedLufs, "LUFS")
@@ -55,16 +55,22 @@ Chosen searchAt(Search& search, bool hq)
 // fewer peaks between the samples, so HQ may reach the targets with less
 // clip: both are searched, and the one with less clip is taken, unless the
 // user set HQ (with --set or a saved state); then it is only said.
+std::vector<bool> hqsSearched(const RenderOptions& options, const Settings& settings)
+{
+    if (options.targetLufs.has_value() && options.truePeakMax.has_value() && !settings.hq)
+        return {false, true};
+    return {settings.hq};
+}
+
 Chosen chooseSettings(Search& search, RenderSummary& summary)
 {
-    const auto& options = search.options;
     const bool settingsHq = search.settings.hq;
     // Said of this search only: a search again (with more room for a
     // codec) may choose otherwise.
     summary.hqTaken.reset();
     summary.hqWouldClipDb.reset();
     auto chosen = searchAt(search, settingsHq);
-    if (options.targetLufs.has_value() && options.truePeakMax.has_value() && !settingsHq)
+    if (hqsSearched(search.options, search.settings).size() > 1)
     {
         const auto withHq = searchAt(search, true);
         const bool hqClipsLess =
@@ -93,46 +99,40 @@ Chosen chooseSettings(Search& search, RenderSummary& summary)
 // amount reaches them after the codec, and the render is refused now
 // rather than after a search and a few encodings. The passes at 15 dB are
 // ones the search makes anyway: it keeps what they measured.
-void refuseWhatTheCodecRulesOut(Search& search, const Destination& destination,
-                                const std::vector<bool>& hqs)
+void refuseWhatTheCodecRulesOut(Search& search, const Destination& destination)
 {
     const auto& options = search.options;
     const double allowed =
         *options.truePeakMax - TruePeakMeter::worstUnderReadDb - *options.targetLufs;
-    constexpr float mostClipDb = 15.0f;
+    // The top of the clip range, a step the search measures too.
+    constexpr float mostClipDb = clipInfo.end;
     double best = HUGE_VAL;
-    for (const bool hq : hqs)
+    for (const bool hq : hqsSearched(options, search.settings))
     {
         Chosen trying;
         trying.clipDb = mostClipDb;
         trying.hq = hq;
         auto processor = makeProcessor(search.settings, search.source, options.blockSize, trying);
-        juce::TemporaryFile encoded(destination.output);
-        const PendingFiles::Scope pending(encoded.getFile());
-        auto writer = createWriter(destination, encoded.getFile());
-        search.progress.start("encoding the output at clip 15.00 dB" +
-                                  (hq ? juce::String(", HQ on") : juce::String()),
-                              search.source.frames + processor->getLatencySamples());
-        Pass pass;
-        pass.blockSize = options.blockSize;
-        pass.keepLatency = options.keepLatency;
+        // Written beside the output and never put in its place.
+        const PendingReplacement encoded(destination.output);
+        auto writer = createWriter(destination, encoded.file());
+        auto pass = passFor(options);
         pass.writer = writer.get();
         pass.meterInput = false;
-        auto figures = runPass(pass, search.source, *processor, search.progress);
-        search.source.frames = figures.inputFrames;
-        search.progress.finish();
+        auto figures = runShownPass(pass, search.source, *processor, search.progress,
+                                    "encoding the output at " + clipText(mostClipDb, hq));
         search.measured[{mostClipDb, true, hq}] =
             Measured{figures.output.integratedLufs, figures.output.truePeakDbtp};
         if (!writer->close())
             fail(writer->failure());
-        search.progress.start("measuring it decoded", search.source.frames);
-        measureDecoded(encoded.getFile(), destination.output, figures, nullptr);
-        search.progress.finish();
+        measureDecoded(encoded.file(), destination.output, figures, nullptr, search.progress,
+                       "measuring it decoded");
         best = std::min(best, figures.output.truePeakDbtp - figures.output.integratedLufs);
     }
     if (best > allowed)
         fail(tenths(*options.truePeakMax, "dBTP") + " at " + tenths(*options.targetLufs, "LUFS") +
              " needs peaks at most " + tenths(allowed, "dB") + " above the loudness; after the " +
              destination.format.name + " encoder the clip range gives at best " +
-             tenths(best, "dB") + " (15 dB of clip, decoded)");
+             tenths(best, "dB") + " (" + juce::String(static_cast<int>(mostClipDb)) +
+             " dB of clip, decoded)");
 }

@@ -33,6 +33,10 @@ struct Search
 // user set HQ (with --set or a saved state); then it is only said.
 Chosen chooseSettings(Search& search, RenderSummary& summary);
 
+// The HQ settings a search tries: the settings' own, and HQ on beside HQ off
+// where a loudness is asked for under a ceiling.
+std::vector<bool> hqsSearched(const RenderOptions& options, const Settings& settings);
+
 // A lossy codec puts back peaks the clipper took. Before the search, the
 // most the clip range does (15 dB: the peaks closest to the loudness) is
 // encoded and decoded at each HQ the search may take; if even the best of
@@ -40,8 +44,7 @@ Chosen chooseSettings(Search& search, RenderSummary& summary);
 // amount reaches them after the codec, and the render is refused now
 // rather than after a search and a few encodings. The passes at 15 dB are
 // ones the search makes anyway: it keeps what they measured.
-void refuseWhatTheCodecRulesOut(Search& search, const Destination& destination,
-                                const std::vector<bool>& hqs);
+void refuseWhatTheCodecRulesOut(Search& search, const Destination& destination);
 
 // The search's trim moves the loudness one for one, as a pure gain does,
 // except where the meter's gates drop what the trim pushes under them (a

@@ -2,12 +2,16 @@
 
 #include "Summary.h"
 
+#include "processor/ParameterInfo.h"
+
 #include <cmath>
 #include <map>
 
 namespace
 {
-constexpr int steps = 1500; // 0 to 15 dB of clip in 0.01 dB steps
+// The clip range in the parameter's 0.01 dB steps: 0 to 15 dB.
+constexpr int steps = static_cast<int>(clipInfo.end * 100.0f);
+static_assert(steps == 1500);
 
 float clipOf(int step)
 {
