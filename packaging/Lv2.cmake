@@ -1,7 +1,8 @@
 # The LV2 plug-in: the shared code behind our own LV2 layer, in the bundle
 # "BRASK Quorvel.lv2" beside its description (manifest.ttl, dsp.ttl, ui.ttl,
 # presets.ttl), which quorvel-lv2-turtle writes from the identity, the
-# parameter records and the factory bank.
+# parameter records and the factory bank, and its MOD pedal (modgui.ttl and
+# the modgui folder), which quorvel-lv2-modgui draws from the editor.
 # A cross build takes that program from the build machine's tree, so every
 # architecture's bundle has the same description.
 set(QUORVEL_LV2_SOURCES
@@ -33,5 +34,19 @@ add_custom_command(OUTPUT ${QUORVEL_LV2_DESCRIPTION}
     COMMAND "${turtle}" "${QUORVEL_LV2_BUNDLE}" "${lv2_binary}"
     DEPENDS "${turtle}"
     VERBATIM)
-add_custom_target(Quorvel_LV2_description ALL DEPENDS ${QUORVEL_LV2_DESCRIPTION})
+
+quorvel_build_machine_tool(quorvel-lv2-modgui modgui "${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2ModGui.cpp")
+if(TARGET quorvel-lv2-modgui)
+    target_include_directories(quorvel-lv2-modgui PRIVATE "${CMAKE_CURRENT_LIST_DIR}/lv2")
+endif()
+set(QUORVEL_LV2_MODGUI "${QUORVEL_LV2_BUNDLE}/modgui.ttl")
+# In the sanitizer trees the drawing meets JUCE's own known reports.
+add_custom_command(OUTPUT ${QUORVEL_LV2_MODGUI}
+    COMMAND "${CMAKE_COMMAND}" -E env
+        "UBSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/ubsan.supp"
+        "${modgui}" "${QUORVEL_LV2_BUNDLE}"
+    DEPENDS "${modgui}"
+    VERBATIM)
+add_custom_target(Quorvel_LV2_description ALL
+    DEPENDS ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_LV2_MODGUI})
 add_dependencies(Quorvel_LV2 Quorvel_LV2_description)

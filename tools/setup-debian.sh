@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev jalv sordi xvfb xauth dpkg-dev file
   clang libclang-rt-14-dev
+  chromium python3-pystache
 )
 
 windows_packages=(

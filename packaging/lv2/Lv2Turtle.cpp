@@ -5,6 +5,7 @@
 //   quorvel-lv2-turtle FOLDER BINARY-NAME
 
 #include "Lv2Ports.h"
+#include "ModGuiFiles.h"
 #include "PortChangeRequest.h"
 #include "processor/ClipChain.h"
 #include "processor/FactoryBank.h"
@@ -258,7 +259,7 @@ juce::String manifest(const juce::String& binary)
     const auto escaped = juce::URL::addEscapeChars(binary, false);
     juce::String ttl = prefixes;
     ttl << "<" QUORVEL_LV2_URI ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << escaped
-        << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
+        << "> ;\n\trdfs:seeAlso <dsp.ttl> , <" << ModGui::description << "> .\n\n"
         << "<" << uriWith("ui") << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << escaped
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
     for (size_t index = 0; index < factoryBank.size(); ++index)

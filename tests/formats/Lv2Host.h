@@ -451,6 +451,9 @@ public:
         const LV2_Feature touchFeature{LV2_UI__touch, &touch};
         const LV2_Feature* features[] = {&parentFeature, &instanceFeature, &resizeFeature,
                                          &touchFeature, nullptr};
+        for (const auto* feature : features)
+            if (feature != nullptr)
+                offeredFeatures.emplace_back(feature->URI);
         handle = descriptor->instantiate(
             descriptor, lilv_node_as_uri(lilv_plugin_get_uri(plugin.description())), "",
             [](LV2UI_Controller self, uint32_t port, uint32_t bufferSize, uint32_t format,
@@ -475,6 +478,11 @@ public:
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
+    bool offered(const std::string& feature) const
+    {
+        return std::find(offeredFeatures.begin(), offeredFeatures.end(), feature) !=
+               offeredFeatures.end();
+    }
     void idle() { idleInterface->idle(handle); }
     void portEvent(uint32_t port, float value)
     {
@@ -494,5 +502,6 @@ private:
     LV2UI_Handle handle = nullptr;
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
+    std::vector<std::string> offeredFeatures;
 };
 } // namespace lv2_host

@@ -8,6 +8,8 @@
 #include "SettingsFileGuard.h"
 #include "X11Wheel.h"
 
+#include <X11/Xutil.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -677,6 +679,78 @@ TEST_F(Lv2Plugin, ASaveWithTheEditorOpenSendsTheHostsOwnChangesNowhere)
     EXPECT_EQ(savedValue(processorState(*plugin), "clip"), 5.0);
     for (const auto& [port, value] : editor.written)
         EXPECT_NE(port, plugin->port("clip")) << "sent " << value << " back to the host";
+}
+
+namespace
+{
+// The editor's window as the display shows it, one 0xRRGGBB per pixel.
+std::vector<unsigned long> pixelsOf(Display* display, ::Window window, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    auto* image = XGetImage(display, window, 0, 0, static_cast<unsigned int>(width),
+                            static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+} // namespace
+
+// A host that offers no idle feature (Audacity 3.2 through suil, which
+// calls the editor's idle interface itself if there is one, as here): the
+// editor shows, follows the host's changes to the ports and draws its
+// meters from the playing instance.
+TEST_F(Lv2Plugin, EditorFollowsThePortsAndDrawsItsMetersWithoutTheIdleFeature)
+{
+    HostWindow host;
+    if (!host.opened())
+        GTEST_SKIP() << "no display";
+    const format_tests::SettingsFileGuard noSettings;
+    auto plugin = create();
+    plugin->activate();
+    lv2_host::Editor editor(*plugin, host.window);
+    ASSERT_FALSE(editor.offered(LV2_UI__idleInterface));
+    idleFor(editor, 200);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(host.display, host.window, &root, &parent, &children, &count);
+    ASSERT_EQ(count, 1u);
+    const auto window = children[0];
+    XFree(children);
+    constexpr int width = 218, height = 523;
+    const auto before = pixelsOf(host.display, window, width, height);
+    ASSERT_EQ(before.size(), static_cast<size_t>(width * height));
+
+    // The host turns clip up and plays a loud tone, telling the editor of
+    // the port as hosts do; suil's pace of idle calls, 30 a second.
+    plugin->set("clip", 9.0f);
+    editor.portEvent(plugin->port("clip"), 9.0f);
+    Signal tone(2, std::vector<float>(512));
+    for (int round = 0; round < 30; ++round)
+    {
+        for (size_t i = 0; i < tone[0].size(); ++i)
+            tone[0][i] = tone[1][i] = 0.9f * std::sin(0.05f * static_cast<float>(i));
+        runAll(*plugin, tone, 512);
+        editor.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    const auto after = pixelsOf(host.display, window, width, height);
+    ASSERT_EQ(after.size(), before.size());
+    const auto at = [&](const std::vector<unsigned long>& pixels, int x, int y)
+    { return pixels[static_cast<size_t>(y * width + x)]; };
+    int knobChanged = 0;
+    for (int y = 339; y < 450; ++y)
+        for (int x = 59; x < 158; ++x)
+            knobChanged += at(before, x, y) != at(after, x, y) ? 1 : 0;
+    EXPECT_GT(knobChanged, 300) << "the clip knob turned to 9 dB";
+    for (const auto& [x, y] : {std::pair{60, 499}, {60, 505}, {168, 499}, {168, 505}})
+    {
+        EXPECT_NE(at(before, x, y), 0xFFFFFFu) << x << ", " << y << ": the meter at rest";
+        EXPECT_EQ(at(after, x, y), 0xFFFFFFu) << x << ", " << y << ": the meter lit";
+    }
 }
 
 namespace

@@ -64,6 +64,21 @@ expected=$(printf '%s\n' \
     "./usr/lib/lv2/$name.lv2/dsp.ttl" \
     "./usr/lib/lv2/$name.lv2/lib$name.so" \
     "./usr/lib/lv2/$name.lv2/manifest.ttl" \
+    "./usr/lib/lv2/$name.lv2/modgui.ttl" \
+    "./usr/lib/lv2/$name.lv2/modgui/animation.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/animation_bypassed.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/caption.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/clip_film.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/curve_film.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/gain_film.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/hq_off.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/hq_on.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/icon.html" \
+    "./usr/lib/lv2/$name.lv2/modgui/panel.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/screenshot.png" \
+    "./usr/lib/lv2/$name.lv2/modgui/script.js" \
+    "./usr/lib/lv2/$name.lv2/modgui/stylesheet.css" \
+    "./usr/lib/lv2/$name.lv2/modgui/thumbnail.png" \
     "./usr/lib/lv2/$name.lv2/presets.ttl" \
     "./usr/lib/lv2/$name.lv2/ui.ttl" \
     "./$vst3_binary" \

@@ -26,6 +26,21 @@ expected=$(printf '%s\n' \
     "./lib/lv2/$name.lv2/dsp.ttl" \
     "./lib/lv2/$name.lv2/lib$name.so" \
     "./lib/lv2/$name.lv2/manifest.ttl" \
+    "./lib/lv2/$name.lv2/modgui.ttl" \
+    "./lib/lv2/$name.lv2/modgui/animation.png" \
+    "./lib/lv2/$name.lv2/modgui/animation_bypassed.png" \
+    "./lib/lv2/$name.lv2/modgui/caption.png" \
+    "./lib/lv2/$name.lv2/modgui/clip_film.png" \
+    "./lib/lv2/$name.lv2/modgui/curve_film.png" \
+    "./lib/lv2/$name.lv2/modgui/gain_film.png" \
+    "./lib/lv2/$name.lv2/modgui/hq_off.png" \
+    "./lib/lv2/$name.lv2/modgui/hq_on.png" \
+    "./lib/lv2/$name.lv2/modgui/icon.html" \
+    "./lib/lv2/$name.lv2/modgui/panel.png" \
+    "./lib/lv2/$name.lv2/modgui/screenshot.png" \
+    "./lib/lv2/$name.lv2/modgui/script.js" \
+    "./lib/lv2/$name.lv2/modgui/stylesheet.css" \
+    "./lib/lv2/$name.lv2/modgui/thumbnail.png" \
     "./lib/lv2/$name.lv2/presets.ttl" \
     "./lib/lv2/$name.lv2/ui.ttl" \
     "./lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" \

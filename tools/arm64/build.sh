@@ -13,6 +13,7 @@ cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gn
     -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_AAX=OFF -DQUORVEL_BUILD_BENCH=OFF \
     -DQUORVEL_NATIVE_RENDER_TOOL="$PWD/build/quorvel-render" \
     -DQUORVEL_NATIVE_LV2_TURTLE="$PWD/build/quorvel-lv2-turtle" \
+    -DQUORVEL_NATIVE_LV2_MODGUI="$PWD/build/quorvel-lv2-modgui" \
     -DQUORVEL_NATIVE_VST3_PRESETS="$PWD/build/quorvel-vst3-presets" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 cmake --build build-arm64
