@@ -8,7 +8,9 @@
 # setting; reopened, the session plays HQ with the delay compensated. A CLAP
 # host takes a new latency only when it restarts the plug-in, so there the
 # switch is heard from the reopening on; an LV2 plug-in reports it in the
-# same run, so there it is heard at once.
+# same run, so there it is heard at once. For LV2, a session of the earlier
+# release follows: it plays as saved, and the editor opened once brings the
+# host's controls to it.
 #
 #   qtractor-session-check.sh clap CLAP-FILE RENDER-TOOL REFERENCE-FOLDER
 #   qtractor-session-check.sh lv2 BUNDLE-FOLDER RENDER-TOOL REFERENCE-FOLDER
@@ -107,7 +109,11 @@ start_qtractor() {
     DISPLAY=$(cat "$QUORVEL_DISPLAY_FILE")
     read -r main_x main_y < <(origin "$(window "check.qtr" 60)")
     sleep 2
-    # The plug-in's editor, from its entry in the track's plug-in list.
+    [ "${1:-}" = without-editor ] || open_editor
+}
+
+# The plug-in's editor, from its entry in the track's plug-in list.
+open_editor() {
     xdotool mousemove $((main_x + 187)) $((main_y + 179)) click --repeat 2 --delay 80 1
     window "BRASK Quorvel - Track 1" 30 >/dev/null
     sleep 1
@@ -190,4 +196,30 @@ export_audio "$work/hq-export.wav"
 # carry that fade on for up to three times their delay of 49 samples.
 same "$work/hq-export.wav" "$work/hq.wav" "reopened with HQ on, latency compensated" 147
 stop_qtractor
+
+if [ "$format" = lv2 ]; then
+    # A session of the earlier release, whose settings are in the plug-in's
+    # state alone. Qtractor 0.9.31 offers no port-change requests: until the
+    # editor opens, its controls hold the defaults while the plug-in plays
+    # the session's settings; the opened editor sets them to what plays.
+    "$render" -q "$session/in.wav" -o "$work/earlier.wav" --set clip=12 --set clipCurve=100 \
+        --set quality=on --set input=-3.5 --set output=2.25 --block 512 >/dev/null
+    python3 "$here/session.py" write-earlier "$session/check.qtr" "$plugin" \
+        "$here/../fixtures/juce-era-session.ttl"
+    start_qtractor without-editor
+    export_audio "$work/earlier-export.wav"
+    same "$work/earlier-export.wav" "$work/earlier.wav" "the earlier release's session" 147
+    open_editor
+    save_session
+    held=$(python3 "$here/session.py" ports "$session/check.qtr" | paste -sd, -)
+    [ "$held" = "Quality 1,Input Gain -3.5,Output Gain 2.25,Clip 12,Clip Curve 100,Clip Bypass 0,Enabled 1" ] ||
+        fail "the earlier release's session, saved with the editor open, holds $held"
+    echo "qtractor session check: with the editor opened once, the session holds $held"
+    stop_qtractor
+    # Saved so, the session's ports and state agree: reopened, it plays the same.
+    start_qtractor without-editor
+    export_audio "$work/resaved-export.wav"
+    same "$work/resaved-export.wav" "$work/earlier.wav" "the earlier release's session saved again" 147
+    stop_qtractor
+fi
 echo "qtractor session check: passed"

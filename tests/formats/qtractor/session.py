@@ -4,8 +4,14 @@
       audio track playing in.wav (beside the session) through the plug-in (a
       CLAP file, or an LV2 URI), which holds STATE (CLAP: the state itself;
       LV2: its values in the control ports); latency compensation on
+  session.py write-earlier SESSION.qtr URI STATE.ttl  the same session with
+      the LV2 plug-in holding STATE (Turtle, as lilv writes a state; Qtractor
+      keeps it compressed under its own key) and no port values: as the
+      earlier release's sessions hold it
   session.py check SESSION.qtr                  the plug-in is active and HQ on,
       in its control and in its saved state
+  session.py ports SESSION.qtr                  the plug-in's port values as
+      the session holds them, in port order, one "name value" a line
   session.py compare EXPORTED.wav REFERENCE.wav [SETTLE]  equal, sample for
       sample, between the fades Qtractor puts at an export's ends (and SETTLE
       frames after the first, where filters still ring with it)
@@ -68,6 +74,24 @@ def write(session, plugin_format, plugin, state_file):
     text = TEMPLATE.format(folder=folder, plugin=element, length=length)
     with open(session, "w") as f:
         f.write(text)
+
+
+def write_earlier(session, uri, state_file):
+    with open(state_file, "rb") as f:
+        state = f.read()
+    packed = base64.b64encode(struct.pack(">I", len(state)) + zlib.compress(state)).decode()
+    element = EARLIER_LV2_PLUGIN.format(uri=uri, state=packed)
+    folder = session.rsplit("/", 1)[0]
+    length = len(frames_of(folder + "/in.wav")[0])
+    with open(session, "w") as f:
+        f.write(TEMPLATE.format(folder=folder, plugin=element, length=length))
+
+
+def ports(session):
+    plugin = ElementTree.parse(session).getroot().find("./tracks/track/plugins/plugin")
+    for param in sorted(plugin.iter("param"), key=lambda param: int(param.get("index"))):
+        print(param.get("name"), param.text)
+    return True
 
 
 def check(session):
@@ -192,6 +216,18 @@ LV2_PLUGIN = """    <plugin type="LV2">
     </plugin>
 """
 
+EARLIER_LV2_PLUGIN = """    <plugin type="LV2">
+     <filename>{uri}</filename>
+     <index>0</index>
+     <label>BRASK_Quorvel</label>
+     <activated>1</activated>
+     <configs>
+      <config key="urn:qtractor:state#key" type="urn:qtractor:state#type">{state}</config>
+     </configs>
+     <editor-pos>700,0</editor-pos>
+    </plugin>
+"""
+
 # The parameters in the order of their ports, from the fifth port on.
 PARAMETERS = [("quality", "Quality"), ("input", "Input Gain"), ("output", "Output Gain"),
               ("clip", "Clip"), ("clipCurve", "Clip Curve"), ("clipBypass", "Clip Bypass")]
@@ -200,9 +236,13 @@ if __name__ == "__main__":
     command, arguments = sys.argv[1], sys.argv[2:]
     if command == "write":
         write(*arguments)
+    elif command == "write-earlier":
+        write_earlier(*arguments)
+    elif command == "ports":
+        ports(*arguments)
     elif command == "check":
         sys.exit(0 if check(*arguments) else 1)
     elif command == "compare":
         sys.exit(0 if compare(*arguments) else 1)
     else:
-        sys.exit("usage: session.py write|check|compare ...")
+        sys.exit("usage: session.py write|write-earlier|ports|check|compare ...")
