@@ -27,11 +27,6 @@ Ui::Ui(Instance& instance, void* parent, const HostCalls& calls)
     window.addToDesktop(0, parent);
     window.setVisible(true);
     plugin.processor().addListener(this);
-    // The host's controls start from what the plug-in holds, which a
-    // restored state may have set apart from them.
-    const auto& parameters = plugin.parameters();
-    for (int index = 0; index < parameters.size(); ++index)
-        sendToHost(index, parameters[index]->getValue());
 }
 
 Ui::~Ui()
@@ -59,8 +54,21 @@ void Ui::portEvent(uint32_t, float)
 
 void Ui::idle()
 {
+    if (!hostShownWhatPlays)
+        showHostWhatPlays();
     plugin.announceHostChanges();
     JuceEventPump::serveAll();
+}
+
+// The host's controls start from what the plug-in holds, which a restored
+// state may have set apart from them. Told once the UI is made: a host's
+// controls may not take a write before (Ardour drops those).
+void Ui::showHostWhatPlays()
+{
+    hostShownWhatPlays = true;
+    const auto& parameters = plugin.parameters();
+    for (int index = 0; index < parameters.size(); ++index)
+        sendToHost(index, parameters[index]->getValue());
 }
 
 // The window holds the scaled editor whole; the host is told its size.

@@ -35,13 +35,15 @@ public:
     void* widget() const;
     void portEvent(uint32_t port, float value);
     // Passes on JUCE's pending events and the host's changes made while
-    // playing. Called by the host's idle interface.
+    // playing; the first call tells the host's controls what plays. Called
+    // by the host's idle interface and with every port event.
     void idle();
 
 private:
     Ui(Instance& instance, void* parent, const HostCalls& host);
 
     void tellHostTheSize();
+    void showHostWhatPlays();
     void sendToHost(int index, float normalised);
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
@@ -55,5 +57,6 @@ private:
     HostCalls host;
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> view;
+    bool hostShownWhatPlays = false;
 };
 } // namespace QuorvelLv2

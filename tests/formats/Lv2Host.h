@@ -459,9 +459,11 @@ public:
             [](LV2UI_Controller self, uint32_t port, uint32_t bufferSize, uint32_t format,
                const void* buffer)
             {
-                if (format == 0 && bufferSize == sizeof(float))
-                    static_cast<Editor*>(self)->written.emplace_back(
-                        port, *static_cast<const float*>(buffer));
+                auto& editor = *static_cast<Editor*>(self);
+                // As in Ardour, whose controls the UI reaches exist only once
+                // the UI is made: what the UI writes before that is lost.
+                if (editor.handle != nullptr && format == 0 && bufferSize == sizeof(float))
+                    editor.written.emplace_back(port, *static_cast<const float*>(buffer));
             },
             this, &widget, features);
         if (handle == nullptr)
