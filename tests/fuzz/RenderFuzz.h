@@ -21,17 +21,20 @@ namespace render_fuzz
     std::abort();
 }
 
+// The run's own folder in the temporary directory, gone when the run ends
+// (a crash leaves it, with the files that crashed it).
 inline juce::File workFolder()
 {
-    static const auto folder = []
+    static const struct Folder
     {
-        auto f = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("quorvel-fuzz-" + juce::String(juce::Time::currentTimeMillis()) +
-                                   "-" + juce::String(juce::Random::getSystemRandom().nextInt()));
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
+        Folder() { file.createDirectory(); }
+        ~Folder() { file.deleteRecursively(); }
+        const juce::File file =
+            juce::File::getSpecialLocation(juce::File::tempDirectory)
+                .getChildFile("quorvel-fuzz-" + juce::String(juce::Time::currentTimeMillis()) +
+                              "-" + juce::String(juce::Random::getSystemRandom().nextInt()));
+    } folder;
+    return folder.file;
 }
 
 // The render's block size, in which the tool reads its input.
