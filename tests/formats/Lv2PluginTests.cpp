@@ -577,14 +577,15 @@ struct HostWindow
         return display != nullptr;
     }
 
-    int children() const
+    std::vector<::Window> children() const
     {
         ::Window root = 0, parent = 0, *list = nullptr;
         unsigned int count = 0;
         XQueryTree(display, window, &root, &parent, &list, &count);
+        std::vector<::Window> found(list, list + count);
         if (list != nullptr)
             XFree(list);
-        return static_cast<int>(count);
+        return found;
     }
 
     Display* display = nullptr;
@@ -624,7 +625,7 @@ TEST_F(Lv2Plugin, EditorOpensInTheHostsWindowAndTalksThroughThePorts)
         lv2_host::Editor editor(*plugin, host.window);
         idleFor(editor, 200);
         EXPECT_EQ(editor.size, std::make_pair(218, 523));
-        EXPECT_EQ(host.children(), 1) << "the editor's window inside the host's";
+        ASSERT_EQ(host.children().size(), 1u) << "the editor's window inside the host's";
         const auto clipPort = plugin->port("clip");
         bool told = false;
         for (const auto& [port, value] : editor.written)
@@ -635,12 +636,7 @@ TEST_F(Lv2Plugin, EditorOpensInTheHostsWindowAndTalksThroughThePorts)
         // A turn of the mouse wheel over the clip knob (its centre at 108,
         // 394 on the panel), until the host hears of it.
         auto* display = host.display;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, host.window, &root, &parent, &children, &count);
-        ASSERT_EQ(count, 1u);
-        const auto editorWindow = children[0];
-        XFree(children);
+        const auto editorWindow = host.children().front();
         for (int turn = 1; turn <= 20 && editor.written.empty(); ++turn)
         {
             x11_input::turnWheelUp(display, editorWindow, 108, 394,
@@ -714,12 +710,8 @@ TEST_F(Lv2Plugin, EditorFollowsThePortsAndDrawsItsMetersWithoutTheIdleFeature)
     lv2_host::Editor editor(*plugin, host.window);
     ASSERT_FALSE(editor.offered(LV2_UI__idleInterface));
     idleFor(editor, 200);
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(host.display, host.window, &root, &parent, &children, &count);
-    ASSERT_EQ(count, 1u);
-    const auto window = children[0];
-    XFree(children);
+    ASSERT_EQ(host.children().size(), 1u);
+    const auto window = host.children().front();
     constexpr int width = 218, height = 523;
     const auto before = pixelsOf(host.display, window, width, height);
     ASSERT_EQ(before.size(), static_cast<size_t>(width * height));

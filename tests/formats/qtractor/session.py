@@ -54,37 +54,38 @@ def read_float_wav(data):
     return channels, rate, [values[c::channels] for c in range(channels)]
 
 
+def qcompressed(data):
+    """As Qtractor keeps a plug-in's state: qCompress'd bytes (the length,
+    big-endian, then zlib), in base64."""
+    return base64.b64encode(struct.pack(">I", len(data)) + zlib.compress(data)).decode()
+
+
+def write_session(session, element):
+    folder = session.rsplit("/", 1)[0]
+    length = len(frames_of(folder + "/in.wav")[0])
+    with open(session, "w") as f:
+        f.write(TEMPLATE.format(folder=folder, plugin=element, length=length))
+
+
 def write(session, plugin_format, plugin, state_file):
     with open(state_file, "rb") as f:
         state = f.read()
     if plugin_format == "clap":
-        # Qtractor keeps a plug-in's state as qCompress'd bytes (the length,
-        # big-endian, then zlib), in base64.
-        packed = base64.b64encode(struct.pack(">I", len(state)) + zlib.compress(state)).decode()
-        element = CLAP_PLUGIN.format(clap=plugin, state=packed)
+        element = CLAP_PLUGIN.format(clap=plugin, state=qcompressed(state))
     else:
         # An LV2 plug-in by its URI, its controls as the ports' values.
         values = {pid: value for pid, value in re.findall(rb'<PARAM id="(\w+)" value="([^"]+)"', state)}
         params = "".join('      <param index="%d" name="%s">%s</param>\n'
                          % (4 + i, name, values[pid.encode()].decode())
                          for i, (pid, name) in enumerate(PARAMETERS))
-        element = LV2_PLUGIN.format(uri=plugin, params=params)
-    folder = session.rsplit("/", 1)[0]
-    length = len(frames_of(folder + "/in.wav")[0])
-    text = TEMPLATE.format(folder=folder, plugin=element, length=length)
-    with open(session, "w") as f:
-        f.write(text)
+        element = LV2_PLUGIN.format(uri=plugin, held=LV2_PARAMS.format(params=params))
+    write_session(session, element)
 
 
 def write_earlier(session, uri, state_file):
     with open(state_file, "rb") as f:
         state = f.read()
-    packed = base64.b64encode(struct.pack(">I", len(state)) + zlib.compress(state)).decode()
-    element = EARLIER_LV2_PLUGIN.format(uri=uri, state=packed)
-    folder = session.rsplit("/", 1)[0]
-    length = len(frames_of(folder + "/in.wav")[0])
-    with open(session, "w") as f:
-        f.write(TEMPLATE.format(folder=folder, plugin=element, length=length))
+    write_session(session, LV2_PLUGIN.format(uri=uri, held=LV2_STATE.format(state=qcompressed(state))))
 
 
 def ports(session):
@@ -205,27 +206,21 @@ CLAP_PLUGIN = """    <plugin type="CLAP">
     </plugin>
 """
 
+# An LV2 plug-in with its port values (params) or its state (configs).
 LV2_PLUGIN = """    <plugin type="LV2">
      <filename>{uri}</filename>
      <index>0</index>
      <label>BRASK_Quorvel</label>
      <activated>1</activated>
-     <params>
-{params}     </params>
-     <editor-pos>700,0</editor-pos>
+{held}     <editor-pos>700,0</editor-pos>
     </plugin>
 """
-
-EARLIER_LV2_PLUGIN = """    <plugin type="LV2">
-     <filename>{uri}</filename>
-     <index>0</index>
-     <label>BRASK_Quorvel</label>
-     <activated>1</activated>
-     <configs>
+LV2_PARAMS = """     <params>
+{params}     </params>
+"""
+LV2_STATE = """     <configs>
       <config key="urn:qtractor:state#key" type="urn:qtractor:state#type">{state}</config>
      </configs>
-     <editor-pos>700,0</editor-pos>
-    </plugin>
 """
 
 # The parameters in the order of their ports, from the fifth port on.
