@@ -142,6 +142,7 @@ TEST_P(JuceHost, StateMovesBetweenInstancesAndAudioMatchesTheRenderTool)
         QUORVEL_RENDER_TOOL, "-q", input.getFullPathName(), "-o", rendered.getFullPathName(),
         "--set", "clip=9", "--set", "clipCurve=30", "--set", "output=-1.5", "--block", "512"}));
     render.readAllProcessOutput();
+    ASSERT_TRUE(render.waitForProcessToFinish(60000));
     ASSERT_EQ(render.getExitCode(), 0u);
 
     auto instance = instantiate();

@@ -51,7 +51,8 @@ juce::Image pedalAt(const Setting& setting, const juce::File& folder)
     if (!page.start(command))
         return {};
     const auto output = page.readAllProcessOutput();
-    if (page.getExitCode() != 0)
+    // Its output ends a moment before the process does.
+    if (!page.waitForProcessToFinish(60000) || page.getExitCode() != 0)
     {
         ADD_FAILURE() << output;
         return {};
@@ -166,6 +167,7 @@ TEST(ModGui, PageCheckRefusesPagesThatMissOrInventPorts)
             juce::StringArray{"/usr/bin/python3", QUORVEL_MODGUI_PAGE, bundle.getFullPathName(),
                               bundle.getChildFile("shot.png").getFullPathName()}));
         const auto output = check.readAllProcessOutput();
+        ASSERT_TRUE(check.waitForProcessToFinish(60000));
         EXPECT_EQ(check.getExitCode(), 1u);
         EXPECT_TRUE(output.contains(each.reason)) << output;
         EXPECT_FALSE(bundle.getChildFile("shot.png").exists());
