@@ -27,6 +27,20 @@ constexpr int filmColumns = 9;
 // The strip under the panel with the pedal's own bypass footswitch.
 constexpr int footerHeight = 44;
 
+// The pictures in the modgui folder, as the page names them.
+namespace Files
+{
+constexpr const char* panel = "panel.png";
+constexpr const char* caption = "caption.png";
+constexpr const char* animation = "animation.png";
+constexpr const char* animationBypassed = "animation_bypassed.png";
+constexpr const char* clipFilm = "clip_film.png";
+constexpr const char* curveFilm = "curve_film.png";
+constexpr const char* gainFilm = "gain_film.png";
+constexpr const char* lampOn = "hq_on.png";
+constexpr const char* lampOff = "hq_off.png";
+} // namespace Files
+
 juce::Image paintedAlone(juce::Component& component)
 {
     juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
@@ -119,10 +133,22 @@ juce::String box(juce::Rectangle<int> area)
            "px; height: " + juce::String(area.getHeight()) + "px;";
 }
 
-// A film's background: the strip, each frame the element's size.
-juce::String film(const char* picture, juce::Rectangle<int> area)
+juce::String picture(const char* file)
 {
-    return box(area) + " background-image: url(/resources/" + picture + "{{{ns}}});";
+    return juce::String("background-image: url(/resources/") + file + "{{{ns}}});";
+}
+
+// A film's background: the strip, each frame the element's size.
+juce::String film(const char* file, juce::Rectangle<int> area)
+{
+    return box(area) + " " + picture(file);
+}
+
+// A switch's two pictures, for the classes MOD's host gives it.
+juce::String switchPictures(const juce::String& name, const char* off, const char* on)
+{
+    return name + "{{{cns}}}.off { " + picture(off) + " }\n" + name + "{{{cns}}}.on { " +
+           picture(on) + " }\n";
 }
 
 // A control bound to its port. MOD's host names the port of each element
@@ -164,33 +190,27 @@ juce::String stylesheet()
     const auto footer = panel.withY(panel.getBottom()).withHeight(footerHeight);
     const juce::String rule = "{{{cns}}} { position: absolute; ";
     juce::String css;
+    const auto part = [](const char* id) { return juce::String(".quorvel-") + id; };
     css << ".quorvel{{{cns}}} { position: relative; " << box(panel.withHeight(footer.getBottom()))
         << " background: #17171a; }\n"
-        << ".quorvel-panel" << rule << box(panel)
-        << " background-image: url(/resources/panel.png{{{ns}}}); }\n"
-        << ".quorvel-caption" << rule << box(clipCaption)
-        << " background-image: url(/resources/caption.png{{{ns}}}); pointer-events: none; }\n"
-        << ".quorvel-" << clipInfo.id << rule << film("clip_film.png", clipKnob) << " }\n"
-        << ".quorvel-" << clipCurveInfo.id << rule << film("curve_film.png", curveControl) << " }\n"
-        << ".quorvel-" << inputInfo.id << rule << film("gain_film.png", inputKnob) << " }\n"
-        << ".quorvel-" << outputInfo.id << rule << film("gain_film.png", outputKnob) << " }\n"
-        << ".quorvel-" << qualityInfo.id << rule << box(hqLamp) << " cursor: pointer; }\n"
-        << ".quorvel-" << qualityInfo.id
-        << "{{{cns}}}.off { background-image: url(/resources/hq_off.png{{{ns}}}); }\n"
-        << ".quorvel-" << qualityInfo.id
-        << "{{{cns}}}.on { background-image: url(/resources/hq_on.png{{{ns}}}); }\n"
-        << ".quorvel-" << clipBypassInfo.id << rule << box(clipAnimation) << " cursor: pointer; }\n"
-        << ".quorvel-" << clipBypassInfo.id
-        << "{{{cns}}}.off { background-image: url(/resources/animation.png{{{ns}}}); }\n"
-        << ".quorvel-" << clipBypassInfo.id
-        << "{{{cns}}}.on { background-image: url(/resources/animation_bypassed.png{{{ns}}}); }\n"
+        << ".quorvel-panel" << rule << box(panel) << " " << picture(Files::panel) << " }\n"
+        << ".quorvel-caption" << rule << box(clipCaption) << " " << picture(Files::caption)
+        << " pointer-events: none; }\n"
+        << part(clipInfo.id) << rule << film(Files::clipFilm, clipKnob) << " }\n"
+        << part(clipCurveInfo.id) << rule << film(Files::curveFilm, curveControl) << " }\n"
+        << part(inputInfo.id) << rule << film(Files::gainFilm, inputKnob) << " }\n"
+        << part(outputInfo.id) << rule << film(Files::gainFilm, outputKnob) << " }\n"
+        << part(qualityInfo.id) << rule << box(hqLamp) << " cursor: pointer; }\n"
+        << switchPictures(part(qualityInfo.id), Files::lampOff, Files::lampOn)
+        << part(clipBypassInfo.id) << rule << box(clipAnimation) << " cursor: pointer; }\n"
+        << switchPictures(part(clipBypassInfo.id), Files::animation, Files::animationBypassed)
         << ".quorvel-footer" << rule << box(footer)
         << " background: linear-gradient(#222226, #101012); }\n"
-        // The footswitch's lamp: the HQ lamp's pictures, lit while the pedal plays.
+        // The footswitch's lamp: the HQ lamp's pictures, lit while the pedal
+        // plays (MOD's host gives the light the class "on" then).
         << ".quorvel-light" << rule << box({24, 5, 34, 34}) << " }\n"
-        << ".quorvel-light{{{cns}}}.on { background-image: url(/resources/hq_on.png{{{ns}}}); }\n"
-        << ".quorvel-light{{{cns}}}.off { background-image: url(/resources/hq_off.png{{{ns}}}); }\n"
-        << ".quorvel-footswitch" << rule << box({91, 6, 32, 32})
+        << switchPictures(".quorvel-light", Files::lampOff, Files::lampOn) << ".quorvel-footswitch"
+        << rule << box({91, 6, 32, 32})
         << " border-radius: 50%; cursor: pointer; background: radial-gradient(circle at 40% 35%, "
            "#d8d8dc, #7a7a80 60%, #3a3a3e); box-shadow: 0 0 0 3px #0b0b0c; }\n"
         << ".quorvel-inputs" << rule << "left: -16px; top: 90px; }\n"
@@ -272,15 +292,15 @@ int main(int argc, char* argv[])
     const auto pictures = editorPictures();
     using namespace Gui::Layout;
     const std::pair<const char*, juce::Image> images[] = {
-        {"panel.png", pictures.panel},
-        {"caption.png", pictures.caption},
-        {"animation.png", pictures.animation},
-        {"animation_bypassed.png", pictures.animationBypassed},
-        {"clip_film.png", stripOf(Gui::Picture::clipKnob, clipKnob)},
-        {"curve_film.png", stripOf(Gui::Picture::curveControl, curveControl)},
-        {"gain_film.png", smallKnobStrip()},
-        {"hq_on.png", Gui::pictureAt(Gui::Picture::lampOn, false)},
-        {"hq_off.png", Gui::pictureAt(Gui::Picture::lampOff, false)},
+        {Files::panel, pictures.panel},
+        {Files::caption, pictures.caption},
+        {Files::animation, pictures.animation},
+        {Files::animationBypassed, pictures.animationBypassed},
+        {Files::clipFilm, stripOf(Gui::Picture::clipKnob, clipKnob)},
+        {Files::curveFilm, stripOf(Gui::Picture::curveControl, curveControl)},
+        {Files::gainFilm, smallKnobStrip()},
+        {Files::lampOn, Gui::pictureAt(Gui::Picture::lampOn, false)},
+        {Files::lampOff, Gui::pictureAt(Gui::Picture::lampOff, false)},
         {"screenshot.png", pictures.whole},
         {"thumbnail.png",
          pictures.whole.rescaled(pictures.whole.getWidth() / 2, pictures.whole.getHeight() / 2,
