@@ -47,6 +47,13 @@ add_custom_command(OUTPUT ${QUORVEL_LV2_MODGUI}
         "${modgui}" "${QUORVEL_LV2_BUNDLE}"
     DEPENDS "${modgui}"
     VERBATIM)
+# MOD's terms, described for validators where MOD's schemas are not installed.
+set(QUORVEL_LV2_MOD_TERMS "${QUORVEL_LV2_BUNDLE}/mod-terms.ttl")
+add_custom_command(OUTPUT ${QUORVEL_LV2_MOD_TERMS}
+    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_LIST_DIR}/lv2/mod-terms.ttl"
+        "${QUORVEL_LV2_MOD_TERMS}"
+    DEPENDS "${CMAKE_CURRENT_LIST_DIR}/lv2/mod-terms.ttl"
+    VERBATIM)
 add_custom_target(Quorvel_LV2_description ALL
-    DEPENDS ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_LV2_MODGUI})
+    DEPENDS ${QUORVEL_LV2_DESCRIPTION} ${QUORVEL_LV2_MODGUI} ${QUORVEL_LV2_MOD_TERMS})
 add_dependencies(Quorvel_LV2 Quorvel_LV2_description)

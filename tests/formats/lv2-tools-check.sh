@@ -45,16 +45,14 @@ python3 "$(dirname "$0")/float-wav-diff.py" "$work/applied.wav" "$work/rendered.
 echo "lv2apply: the render tool's output, sample for sample"
 [ -z "${QUORVEL_LV2APPLY:-}" ] || exit 0
 
-# MOD's two properties are described beside the bundle, as LV2's own are.
-mod_schema="$(dirname "$0")/fixtures/mod-schema.ttl"
-cp "$mod_schema" "$work/mod-schema.ttl"
-report=$(lv2_validate "$work"/lv2/quorvel.lv2/*.ttl "$work/mod-schema.ttl" 2>&1)
+# As users run it: the bundle's files alone (MOD's terms described among them).
+report=$(lv2_validate "$work"/lv2/quorvel.lv2/*.ttl 2>&1)
 grep -q "^Found 0 errors" <<<"$report" || { echo "$report" >&2; fail "lv2_validate found errors"; }
 mkdir -p "$work/damaged/quorvel.lv2"
 cp "$work"/lv2/quorvel.lv2/*.ttl "$work/damaged/quorvel.lv2/"
 # Without doap:Project, the maintainer and license have no subject to stand on.
 sed -i 's/ , doap:Project//' "$work/damaged/quorvel.lv2/dsp.ttl"
-if lv2_validate "$work"/damaged/quorvel.lv2/*.ttl "$work/mod-schema.ttl" 2>&1 |
+if lv2_validate "$work"/damaged/quorvel.lv2/*.ttl 2>&1 |
     grep -q "^Found 0 errors"; then
     fail "lv2_validate does not see the bundle's files"
 fi

@@ -64,6 +64,7 @@ expected=$(printf '%s\n' \
     "./usr/lib/lv2/$name.lv2/dsp.ttl" \
     "./usr/lib/lv2/$name.lv2/lib$name.so" \
     "./usr/lib/lv2/$name.lv2/manifest.ttl" \
+    "./usr/lib/lv2/$name.lv2/mod-terms.ttl" \
     "./usr/lib/lv2/$name.lv2/modgui.ttl" \
     "./usr/lib/lv2/$name.lv2/modgui/animation.png" \
     "./usr/lib/lv2/$name.lv2/modgui/animation_bypassed.png" \

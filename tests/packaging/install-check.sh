@@ -26,6 +26,7 @@ expected=$(printf '%s\n' \
     "./lib/lv2/$name.lv2/dsp.ttl" \
     "./lib/lv2/$name.lv2/lib$name.so" \
     "./lib/lv2/$name.lv2/manifest.ttl" \
+    "./lib/lv2/$name.lv2/mod-terms.ttl" \
     "./lib/lv2/$name.lv2/modgui.ttl" \
     "./lib/lv2/$name.lv2/modgui/animation.png" \
     "./lib/lv2/$name.lv2/modgui/animation_bypassed.png" \
