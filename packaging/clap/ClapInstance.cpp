@@ -157,8 +157,7 @@ bool Instance::parameterInfo(uint32_t index, Clap::ParamInfo& info) const
     info.flags = Clap::paramIsAutomatable;
     if (parameter->isDiscrete() || parameter->isBoolean())
         info.flags |= Clap::paramIsStepped;
-    // HQ's change of latency waits for a restart: it takes no modulation.
-    if (parameter->getParameterID() != qualityInfo.id)
+    if (takesModulation(parameter->getParameterID()))
         info.flags |= Clap::paramIsModulatable;
     copyText(info.name, sizeof(info.name), parameter->getName(Clap::nameSize - 1));
     info.minValue = range.start;

@@ -48,6 +48,14 @@ inline constexpr std::array<ParameterRecord, 6> parameterRecords{
 inline constexpr std::array<const char*, 6> reachOrder{
     clipInfo.id, clipCurveInfo.id, inputInfo.id, outputInfo.id, qualityInfo.id, clipBypassInfo.id};
 
+// Whether a host may modulate the parameter (an offset on top of its value
+// that only the sound hears). HQ may not: its change of latency waits for
+// the host to restart the plug-in.
+inline bool takesModulation(const juce::String& id)
+{
+    return id != qualityInfo.id;
+}
+
 // A record's identifier, whichever its kind.
 constexpr const char* idOf(const ParameterRecord& record)
 {

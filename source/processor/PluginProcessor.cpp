@@ -38,6 +38,7 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
     {
         followed->parameter = valueTreeState.getParameter(id);
         followed->asFloat = dynamic_cast<const FiniteFloatParameter*>(followed->parameter);
+        followed->modulated = takesModulation(id);
         for (size_t index = 0; index < parameterRecords.size(); ++index)
             if (juce::String(idOf(parameterRecords[index])) == id)
                 inHostOrder[index] = followed;
@@ -74,7 +75,7 @@ QuorvelAudioProcessor::Stored QuorvelAudioProcessor::storedNow() const noexcept
 
 void QuorvelAudioProcessor::setModulation(size_t index, float plainOffset) noexcept
 {
-    if (index < inHostOrder.size() && inHostOrder[index] != &quality && std::isfinite(plainOffset))
+    if (index < inHostOrder.size() && inHostOrder[index]->modulated && std::isfinite(plainOffset))
         inHostOrder[index]->modulation.store(plainOffset);
 }
 

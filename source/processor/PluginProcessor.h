@@ -58,10 +58,10 @@ public:
     bool restoreState(const void* data, int sizeInBytes);
     // A host's modulation of the parameter at `index` (host order): an
     // offset in its own units on top of its value, which the parameter, its
-    // listeners, the editor and the state never see; 0 takes it back. HQ
-    // takes none: its change of latency waits for the host to restart the
-    // plug-in. Any thread, without a lock; the chain follows from the next
-    // block, with the ramps a change of the value has.
+    // listeners, the editor and the state never see; 0 takes it back. Only
+    // for the parameters that take one (takesModulation). Any thread,
+    // without a lock; the chain follows from the next block, with the ramps
+    // a change of the value has.
     void setModulation(size_t index, float plainOffset) noexcept;
     // A factory preset's values, taken as a restored state's are: all at
     // once, there from the first sample when nothing has played yet.
@@ -135,6 +135,7 @@ private:
     {
         const juce::RangedAudioParameter* parameter = nullptr;
         const FiniteFloatParameter* asFloat = nullptr; // null for a switch
+        bool modulated = false;                        // whether a host may modulate it
         // What the parameter keeps, read cheaply: a float parameter its plain
         // value, a switch its normalised one.
         float stored() const noexcept
